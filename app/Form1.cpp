@@ -1,0 +1,144 @@
+#include "Form1.h"
+
+#include "CommandButton.h"
+#include "Controls.h"
+#include "Failure.h"
+#include "FailureReport.h"
+#include "FittingFont.h"
+#include "Label.h"
+#include "Commands.h"
+
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using controls::placeOf;
+
+constexpr int pixels(int twips) { return twips / controls::twipsPerPixel; }
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QWidget* makeControl(const controls::Control& spec, QWidget* window) {
+    QWidget* widget = nullptr;
+    switch (spec.kind) {
+    case controls::Kind::button:
+        widget = new CommandButton(qText(spec.initialText), window);
+        break;
+    case controls::Kind::textBox:
+        widget = new QLineEdit(qText(spec.initialText), window);
+        break;
+    case controls::Kind::label:
+    case controls::Kind::autoSizeLabel:
+        widget = new Label(qText(spec.initialText), spec.kind == controls::Kind::autoSizeLabel,
+                           window);
+        break;
+    }
+    widget->setObjectName(qText(spec.name));
+    widget->setGeometry(pixels(spec.left), pixels(spec.top), pixels(spec.width),
+                        pixels(spec.height));
+    if (spec.kind == controls::Kind::autoSizeLabel) {
+        widget->adjustSize();
+    }
+    return widget;
+}
+
+constexpr std::array<std::size_t, 8> label1Places{
+    placeOf("Label1(0)"), placeOf("Label1(1)"), placeOf("Label1(2)"), placeOf("Label1(3)"),
+    placeOf("Label1(4)"), placeOf("Label1(5)"), placeOf("Label1(6)"), placeOf("Label1(7)"),
+};
+
+// QLineEdit keeps this much room above and below its text.
+constexpr int kLineEditVerticalMargin = 1;
+
+QRect textRoom(const QLineEdit& box) {
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = QRect(QPoint(), box.size());
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    return box.style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, &box)
+        .adjusted(0, kLineEditVerticalMargin, 0, -kLineEditVerticalMargin);
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    resize(pixels(controls::clientWidth), pixels(controls::clientHeight));
+
+    for (std::size_t place = 0; place < controls::form1.size(); ++place) {
+        controls_[place] = makeControl(controls::form1[place], this);
+    }
+    fitFont();
+
+    connect(&command1(), &QPushButton::clicked, this,
+            [this] { run(commands::interpretUsingQuarnel); });
+    connect(&command2(), &QPushButton::clicked, this,
+            [this] { run(commands::interpretUsingTlbinf32); });
+    connect(&command3(), &QPushButton::clicked, this, [this] { run(commands::parseDword); });
+
+    command1().setFocus();
+}
+
+template <typename Control> Control& Form1::control(std::size_t place) const {
+    return *static_cast<Control*>(controls_[place]);
+}
+
+CommandButton& Form1::command1() const { return control<CommandButton>(placeOf("Command1")); }
+CommandButton& Form1::command2() const { return control<CommandButton>(placeOf("Command2")); }
+CommandButton& Form1::command3() const { return control<CommandButton>(placeOf("Command3")); }
+QLineEdit& Form1::text1() const { return control<QLineEdit>(placeOf("Text1")); }
+QLineEdit& Form1::text2() const { return control<QLineEdit>(placeOf("Text2")); }
+QLineEdit& Form1::txtStart() const { return control<QLineEdit>(placeOf("txtStart")); }
+QLineEdit& Form1::txtLength() const { return control<QLineEdit>(placeOf("txtLength")); }
+Label& Form1::label1(int index) const {
+    return control<Label>(label1Places.at(static_cast<std::size_t>(index)));
+}
+Label& Form1::label7() const { return control<Label>(placeOf("Label7")); }
+Label& Form1::lblResult() const { return control<Label>(placeOf("lblResult")); }
+
+void Form1::run(void (*command)(Form1&)) {
+    std::optional<Failure> failure;
+    try {
+        command(*this);
+        return;
+    } catch (const Failure& stopped) {
+        failure = stopped;
+    } catch (const std::exception& error) {
+        failure = Failure::toolkitFailure(error.what());
+    } catch (...) {
+        failure = Failure::toolkitFailure("an unexpected error");
+    }
+    showFailureReport(this, *failure);
+    emit commandFailed();
+}
+
+// The toolkit's default font is too wide for captions laid out for a smaller one; the same
+// family at a size where each fixed-size caption fits keeps them whole without moving a
+// control.
+void Form1::fitFont() {
+    std::vector<CaptionBox> boxes;
+    for (QWidget* widget : controls_) {
+        if (auto* button = qobject_cast<CommandButton*>(widget)) {
+            boxes.push_back({button->captionRect(), button->text(), CommandButton::captionFlags});
+        } else if (auto* label = qobject_cast<Label*>(widget); label && !label->autoSize()) {
+            boxes.push_back({label->contentsRect(), label->caption(), 0});
+        } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+            boxes.push_back({textRoom(*box), box->text().isEmpty() ? QStringLiteral("0") : box->text(), 0});
+        }
+    }
+    // What the commands will write into the fixed-size places must fit as well.
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+        boxes.push_back({label7().contentsRect(), QStringLiteral("0x") + QString(8, digit), 0});
+    }
+    boxes.push_back({textRoom(text2()), QStringLiteral("-2147483648"), 0});
+    setFont(fittingFont(font(), boxes));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class CommandButton;
+class Label;
+class QLineEdit;
+
+// The program's one window. It builds its controls from the control table and hands each
+// button's click to its command; a command that fails ends in the failure report.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    CommandButton& command1() const;
+    CommandButton& command2() const;
+    CommandButton& command3() const;
+    QLineEdit& text1() const;
+    QLineEdit& text2() const;
+    QLineEdit& txtStart() const;
+    QLineEdit& txtLength() const;
+    Label& label1(int index) const; // the byte table's cells, 0 to 7
+    Label& label7() const;
+    Label& lblResult() const;
+
+signals:
+    // A command failed and its report has been closed: the program is to end, not go on.
+    void commandFailed();
+
+private:
+    void run(void (*command)(Form1&));
+    void fitFont();
+    template <typename Control> Control& control(std::size_t place) const;
+
+    std::array<QWidget*, 26> controls_{};
+};

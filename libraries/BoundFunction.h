@@ -1,0 +1,38 @@
+#pragma once
+
+#include "OutsideLibrary.h"
+
+template <typename Signature> class BoundFunction;
+
+// The binding record of one outside function: its library, its export name and, from its
+// first call on, its address. After that first call a call costs one test and one indirect
+// call: no lookup, no lock, no allocation.
+template <typename Result, typename... Args> class BoundFunction<Result(Args...)> {
+public:
+    using Pointer = Result (*)(Args...);
+
+    constexpr BoundFunction(OutsideLibrary& library, const char* exportName) noexcept
+        : library_(library), exportName_(exportName) {}
+    BoundFunction(const BoundFunction&) = delete;
+    BoundFunction& operator=(const BoundFunction&) = delete;
+
+    // Throws Failure at the first call if the function cannot be bound.
+    Result operator()(Args... args) {
+        if (address_ == nullptr) [[unlikely]] {
+            bind();
+        }
+        return address_(args...);
+    }
+
+    const char* exportName() const noexcept { return exportName_; }
+    bool isBound() const noexcept { return address_ != nullptr; }
+
+private:
+    [[gnu::noinline, gnu::cold]] void bind() {
+        address_ = reinterpret_cast<Pointer>(library_.function(exportName_));
+    }
+
+    OutsideLibrary& library_;
+    const char* exportName_;
+    Pointer address_ = nullptr;
+};

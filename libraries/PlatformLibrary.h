@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The operating system's loader behind a neutral interface: the only file that knows dlopen
+// or LoadLibrary.
+namespace platform {
+
+using LibraryHandle = void*;
+
+// The file name under which the platform's search finds a library given by its bare name:
+// "quarnel" is "libquarnel.so" on Linux and "quarnel.dll" on Windows.
+std::string libraryFileName(std::string_view name);
+
+struct Opened {
+    LibraryHandle handle = nullptr; // null when the loader refused
+    std::string error;              // the loader's own message when it refused
+};
+
+// Loads through the platform's usual search; the library stays loaded until the process ends.
+Opened openLibrary(const std::string& fileName);
+
+struct Found {
+    void* address = nullptr;
+    std::string error;
+};
+
+Found findFunction(LibraryHandle library, const char* exportName);
+
+} // namespace platform

@@ -1,0 +1,115 @@
+// Binding of the outside functions. Each suite runs in its own process against the library
+// folder that its CTest entry puts on LD_LIBRARY_PATH.
+#include "Failure.h"
+#include "LoadedLibraries.h"
+#include "Quarnel.h"
+#include "Tlbinf32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+template <typename Call> Failure failureOf(Call call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return Failure::toolkitFailure("no failure");
+}
+
+struct Split {
+    std::int32_t value;
+    std::uint8_t bytes[4];
+};
+
+constexpr Split splits[] = {
+    {564512345, {89, 198, 165, 33}}, {0, {0, 0, 0, 0}},
+    {-1, {255, 255, 255, 255}},      {65536, {0, 0, 1, 0}},
+    {2147483647, {255, 255, 255, 127}}, {-2147483647 - 1, {0, 0, 0, 128}},
+    {0x01020304, {4, 3, 2, 1}},      {static_cast<std::int32_t>(0x80FF7F01U), {1, 127, 255, 128}},
+};
+
+void expectSplitsAndReassembly() {
+    for (const Split& split : splits) {
+        SCOPED_TRACE(split.value);
+        EXPECT_EQ(quarnel::Byte0(split.value), split.bytes[0]);
+        EXPECT_EQ(quarnel::Byte1(split.value), split.bytes[1]);
+        EXPECT_EQ(quarnel::Byte2(split.value), split.bytes[2]);
+        EXPECT_EQ(quarnel::Byte3(split.value), split.bytes[3]);
+        EXPECT_EQ(quarnel::DwordFromBytes(split.bytes[0], split.bytes[1], split.bytes[2],
+                                          split.bytes[3]),
+                  split.value);
+    }
+}
+
+void expectWordSplits() {
+    for (const Split& split : splits) {
+        SCOPED_TRACE(split.value);
+        const std::int32_t low = tlbinf32::loword(split.value);
+        const std::int32_t high = tlbinf32::hiword(split.value);
+        EXPECT_EQ(tlbinf32::lobyte(low), split.bytes[0]);
+        EXPECT_EQ(tlbinf32::hibyte(low), split.bytes[1]);
+        EXPECT_EQ(tlbinf32::lobyte(high), split.bytes[2]);
+        EXPECT_EQ(tlbinf32::hibyte(high), split.bytes[3]);
+    }
+}
+
+TEST(Lazy, NothingIsLoadedBeforeTheFirstCallOfOneOfItsFunctions) {
+    EXPECT_FALSE(isLoaded("libquarnel.so"));
+    EXPECT_FALSE(isLoaded("libTLBINF32.so"));
+    EXPECT_EQ(quarnel::Byte0(564512345), 89);
+    EXPECT_TRUE(isLoaded("libquarnel.so"));
+    EXPECT_FALSE(isLoaded("libTLBINF32.so"));
+    EXPECT_EQ(tlbinf32::loword(564512345), 50777);
+    EXPECT_TRUE(isLoaded("libTLBINF32.so"));
+}
+
+TEST(Reference, SplitsAndReassemblesEveryEdgeLong) { expectSplitsAndReassembly(); }
+
+TEST(Reference, SplitsWordsThenBytes) { expectWordSplits(); }
+
+TEST(Reference, WordsHaveTheirUpperBitsClear) {
+    EXPECT_EQ(tlbinf32::loword(564512345), 0xC659);
+    EXPECT_EQ(tlbinf32::hiword(564512345), 0x21A5);
+    EXPECT_EQ(tlbinf32::loword(-1), 0xFFFF);
+    EXPECT_EQ(tlbinf32::hiword(-1), 0xFFFF);
+}
+
+TEST(DirtyResults, ByteResultsKeepOnlyTheirLowEightBits) { expectSplitsAndReassembly(); }
+
+TEST(DirtyResults, SignExtendedWordsGiveTheSameBytes) {
+    EXPECT_EQ(tlbinf32::loword(564512345), static_cast<std::int16_t>(0xC659));
+    expectWordSplits();
+}
+
+TEST(MissingLibrary, EveryCallFailsNamingTheFileAndTheLoadersWords) {
+    const Failure failure = failureOf([] { quarnel::Byte0(1); });
+    EXPECT_EQ(failure.kind(), Failure::Kind::libraryNotLoaded);
+    EXPECT_EQ(failure.fileName(), "libquarnel.so");
+    EXPECT_NE(failure.message().find("cannot open shared object file"), std::string::npos)
+        << failure.message();
+
+    EXPECT_EQ(failureOf([] { quarnel::ParseDword(1, 2, 3); }).kind(),
+              Failure::Kind::libraryNotLoaded);
+    const Failure words = failureOf([] { tlbinf32::loword(1); });
+    EXPECT_EQ(words.kind(), Failure::Kind::libraryNotLoaded);
+    EXPECT_EQ(words.fileName(), "libTLBINF32.so");
+}
+
+TEST(WithoutByte2, OnlyTheMissingFunctionFails) {
+    EXPECT_EQ(quarnel::Byte0(564512345), 89);
+    EXPECT_EQ(quarnel::Byte1(564512345), 198);
+    const Failure failure = failureOf([] { quarnel::Byte2(564512345); });
+    EXPECT_EQ(failure.kind(), Failure::Kind::functionNotFound);
+    EXPECT_EQ(failure.functionName(), "Byte2");
+    EXPECT_EQ(failure.fileName(), "libquarnel.so");
+    EXPECT_NE(failure.message().find("Byte2"), std::string::npos) << failure.message();
+    EXPECT_EQ(quarnel::Byte3(564512345), 33);
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+// The window and its commands against our reference outside libraries.
+#include "CommandButton.h"
+#include "Form1.h"
+#include "Label.h"
+#include "LoadedLibraries.h"
+#include "ModalBoxes.h"
+#include "WindowState.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString command1Prompt = QStringLiteral(
+    "This function will interpret the Long using quarnel.dll into its individual bytes and then "
+    "reassemble the it from those bytes using the DwordFromBytes function in the bottom "
+    "textbox.");
+const QString command2Prompt = QStringLiteral(
+    "This function will interpret the Long using tlbinf32.dll to read the high and low words "
+    "from the Long and then the high and low bytes from the words.  Then we will reassemble the "
+    "long using quarnel.dll DwordFromBytes function.");
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> window_;
+
+    template <typename T> T* find(const QString& name) const {
+        return window_->findChild<T*>(name, Qt::FindDirectChildrenOnly);
+    }
+
+    void click(CommandButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+
+    void setText1(const QString& text) { window_->text1().setText(text); }
+
+private slots:
+    void initTestCase() {
+        // Nothing of either library is loaded until a command first calls it.
+        Form1 window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!isLoaded("libquarnel.so"));
+        QVERIFY(!isLoaded("libTLBINF32.so"));
+    }
+
+    void init() {
+        window_ = std::make_unique<Form1>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() {
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        window_.reset();
+    }
+
+    void controls_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<bool>("autoSize");
+        const auto row = [](const char* name, const char* kind, const char* text, int left,
+                            int top, int width, int height, bool autoSize = false) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(text)
+                                << QRect(left, top, width, height) << autoSize;
+        };
+        row("Command1", "button", "Interpret using quarnel.dll", 900, 585, 1230, 540);
+        row("Text1", "text box", "564512345", 1080, 135, 2700, 285);
+        row("Text2", "text box", "", 2385, 3285, 1500, 330);
+        row("lblreassemble", "label", "Reassembled", 990, 3285, 1005, 240);
+        row("Label2(3)", "label", "byte3", 1170, 2490, 390, 195, true);
+        row("Label2(2)", "label", "byte2", 1170, 2085, 390, 195, true);
+        row("Label2(1)", "label", "byte1", 1170, 1680, 390, 195, true);
+        row("Label2(0)", "label", "byte0", 1170, 1320, 390, 195, true);
+        row("Label1(7)", "label", "Label1", 2925, 2490, 480, 195, true);
+        row("Label1(6)", "label", "Label1", 2925, 2085, 480, 195, true);
+        row("Label1(5)", "label", "Label1", 2925, 1680, 480, 195, true);
+        row("Label1(4)", "label", "Label1", 2925, 1320, 480, 195, true);
+        row("Label1(3)", "label", "Label1", 2115, 2490, 480, 195, true);
+        row("Label1(2)", "label", "Label1", 2115, 2085, 480, 195, true);
+        row("Label1(1)", "label", "Label1", 2115, 1680, 480, 195, true);
+        row("Label1(0)", "label", "Label1", 2115, 1320, 480, 195, true);
+        row("Command2", "button", "Interpret using TLBINF32.DLL", 2400, 600, 1365, 525);
+        row("Label3", "label", "ParseDword", 4680, 1200, 1335, 255);
+        row("txtStart", "text box", "4", 5280, 1560, 735, 375);
+        row("txtLength", "text box", "20", 5280, 2040, 735, 285);
+        row("Label4", "label", "Start", 4680, 1680, 330, 195, true);
+        row("Label5", "label", "Length", 4680, 2040, 495, 195, true);
+        row("lblResult", "label", "Result", 4800, 2640, 450, 195, true);
+        row("Label6", "label", "Long", 480, 240, 360, 195, true);
+        row("Command3", "button", "Parse Dword", 6120, 1800, 1335, 495);
+        row("Label7", "label", "", 2400, 3720, 1575, 255);
+    }
+
+    void controls() {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QRect, twips);
+        QFETCH(bool, autoSize);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        auto* widget = find<QWidget>(name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        const QRect pixels(twips.left() / 15, twips.top() / 15, twips.width() / 15,
+                           twips.height() / 15);
+        QCOMPARE(widget->pos(), pixels.topLeft());
+        if (kind == QLatin1String("button")) {
+            auto* button = qobject_cast<CommandButton*>(widget);
+            QVERIFY(button != nullptr);
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->tag(), QString());
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+            QVERIFY(button->shortcut().isEmpty());
+            QCOMPARE(button->size(), pixels.size());
+        } else if (kind == QLatin1String("text box")) {
+            auto* box = qobject_cast<QLineEdit*>(widget);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->text(), text);
+            QVERIFY(!box->isReadOnly());
+            QCOMPARE(box->size(), pixels.size());
+        } else {
+            auto* label = qobject_cast<Label*>(widget);
+            QVERIFY(label != nullptr);
+            QCOMPARE(label->caption(), text);
+            QCOMPARE(label->autoSize(), autoSize);
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->size(), autoSize ? label->sizeHint() : pixels.size());
+        }
+    }
+
+    void windowOpensAsTheProgramsOneWindow() {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(window_->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(window_->size(), QSize(532, 291));
+        QCOMPARE(window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+                 26);
+        QCOMPARE(QApplication::focusWidget(), &window_->command1());
+    }
+
+    void resizingMovesNothing() {
+        const QRect before = window_->command3().geometry();
+        window_->resize(900, 700);
+        QCOMPARE(window_->command3().geometry(), before);
+        QCOMPARE(window_->label7().geometry().size(), QSize(105, 17));
+    }
+
+    void tabGoesRoundTheSevenFocusStops() {
+        const QStringList expected{"Text1",     "Text2",    "Command2", "txtStart",
+                                   "txtLength", "Command3", "Command1", "Text1"};
+        QStringList visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command3"));
+    }
+
+    void spaceOnTheFocusedButtonClicksIt() {
+        ModalBoxes boxes;
+        QTest::keyClick(&window_->command1(), Qt::Key_Space);
+        QCOMPARE(boxes.texts(), QStringList{command1Prompt});
+        QCOMPARE(window_->text2().text(), QStringLiteral("564512345"));
+    }
+
+    void everyFixedCaptionFitsWhole() {
+        const QFontMetricsF metrics(window_->font());
+        for (auto* button : window_->findChildren<CommandButton*>()) {
+            const QRectF room = button->captionRect();
+            const QRectF needed =
+                metrics.boundingRect(room, CommandButton::captionFlags, button->text());
+            QVERIFY2(room.contains(needed), qPrintable(button->objectName()));
+        }
+        for (auto* label : window_->findChildren<Label*>()) {
+            if (!label->autoSize()) {
+                QVERIFY2(metrics.horizontalAdvance(label->caption()) <= label->width(),
+                         qPrintable(label->objectName()));
+                QVERIFY2(metrics.height() <= label->height(), qPrintable(label->objectName()));
+            }
+        }
+    }
+
+    void fontIsTheDefaultFamilyAtTheLargestSizeThatFits() {
+        const QFont base = QApplication::font();
+        const QFont chosen = window_->font();
+        QCOMPARE(chosen.family(), base.family());
+        QVERIFY(QFontInfo(chosen).pixelSize() <= QFontInfo(base).pixelSize());
+        // One pixel more and the widest button caption line no longer fits.
+        QFont larger = chosen;
+        larger.setPixelSize(QFontInfo(chosen).pixelSize() + 1);
+        const QFontMetricsF metrics(larger);
+        bool anyTooWide = false;
+        for (auto* button : window_->findChildren<CommandButton*>()) {
+            const QRectF room = button->captionRect();
+            anyTooWide |= !room.contains(
+                metrics.boundingRect(room, CommandButton::captionFlags, button->text()));
+        }
+        for (auto* label : window_->findChildren<Label*>()) {
+            anyTooWide |= !label->autoSize() &&
+                          metrics.horizontalAdvance(label->caption()) > label->width();
+        }
+        QVERIFY(anyTooWide || QFontInfo(chosen).pixelSize() == QFontInfo(base).pixelSize());
+    }
+
+    void command1_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("decimal");
+        QTest::addColumn<QStringList>("hex");
+        QTest::addColumn<QString>("reassembled");
+        QTest::addColumn<QString>("eightDigitHex");
+        QTest::newRow("564512345") << "564512345" << QStringList{"89", "198", "165", "33"}
+                                   << QStringList{"59", "C6", "A5", "21"} << "564512345"
+                                   << "0x21A5C659";
+        QTest::newRow("0") << "0" << QStringList{"0", "0", "0", "0"}
+                           << QStringList{"00", "00", "00", "00"} << "0" << "0x00000000";
+        QTest::newRow("-1") << "-1" << QStringList{"255", "255", "255", "255"}
+                            << QStringList{"FF", "FF", "FF", "FF"} << "-1" << "0xFFFFFFFF";
+        QTest::newRow("2147483647")
+            << "2147483647" << QStringList{"255", "255", "255", "127"}
+            << QStringList{"FF", "FF", "FF", "7F"} << "2147483647" << "0x7FFFFFFF";
+        QTest::newRow("-2147483648")
+            << "-2147483648" << QStringList{"0", "0", "0", "128"}
+            << QStringList{"00", "00", "00", "80"} << "-2147483648" << "0x80000000";
+        QTest::newRow("16843009") << "16843009" << QStringList{"1", "1", "1", "1"}
+                                  << QStringList{"01", "01", "01", "01"} << "16843009"
+                                  << "0x01010101";
+        QTest::newRow("2.5e2") << "2.5e2" << QStringList{"250", "0", "0", "0"}
+                               << QStringList{"FA", "00", "00", "00"} << "250" << "0x000000FA";
+    }
+
+    void command1() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, decimal);
+        QFETCH(QStringList, hex);
+        QFETCH(QString, reassembled);
+        QFETCH(QString, eightDigitHex);
+        setText1(text);
+        window_->text2().setText(QStringLiteral("typed by the user"));
+        ModalBoxes boxes;
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        click(window_->command1());
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(windowstate::decimalCells(*window_), decimal);
+        QCOMPARE(windowstate::hexCells(*window_), hex);
+        QCOMPARE(window_->text2().text(), reassembled);
+        QCOMPARE(window_->label7().caption(), eightDigitHex);
+        QCOMPARE(failed.size(), 0);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(window_->label1(i).size(), window_->label1(i).sizeHint());
+        }
+        QCOMPARE(window_->text1().text(), text);
+    }
+
+    void explanationBoxComesFirstAndOnlyOnce() {
+        QStringList cellsWhileOpen;
+        ModalBoxes boxes([&](const SeenBox&) {
+            cellsWhileOpen = windowstate::splitOutputs(*window_);
+        });
+        const QStringList before = windowstate::splitOutputs(*window_);
+        click(window_->command1());
+        QCOMPARE(cellsWhileOpen, before);
+        QCOMPARE(boxes.seen().size(), 1);
+        const SeenBox& box = boxes.seen().first();
+        QCOMPARE(box.title, QStringLiteral("quarnel_test"));
+        QCOMPARE(box.text, command1Prompt);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.buttonCount, 1);
+        QVERIFY(box.modal);
+        QCOMPARE(window_->command1().tag(), QStringLiteral("shown"));
+
+        setText1(QStringLiteral("65536"));
+        click(window_->command1());
+        click(window_->command1());
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(windowstate::decimalCells(*window_), (QStringList{"0", "0", "1", "0"}));
+    }
+
+    void aTagOtherThanEmptyShowsNoBox() {
+        window_->command1().setTag(QStringLiteral("anything"));
+        ModalBoxes boxes;
+        click(window_->command1());
+        QVERIFY(boxes.seen().isEmpty());
+        QCOMPARE(window_->command1().tag(), QStringLiteral("anything"));
+    }
+
+    void splitButtonsExplainThemselvesIndependently() {
+        ModalBoxes boxes;
+        click(window_->command1());
+        click(window_->command2());
+        click(window_->command1());
+        click(window_->command2());
+        QCOMPARE(boxes.texts(), (QStringList{command1Prompt, command2Prompt}));
+    }
+
+    void unreadableText1_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("report");
+        const QString notANumber = QStringLiteral(
+            "Not a number\n\nThe text \"%1\" in Text1 (\"Long\") cannot be read as a number.\n\n"
+            "quarnel_test ends when you close this message.");
+        const QString outOfRange = QStringLiteral(
+            "Out of range\n\nThe number \"%1\" in Text1 (\"Long\") lies outside the range of a "
+            "Long (-2147483648 to 2147483647).\n\nquarnel_test ends when you close this "
+            "message.");
+        for (const char* text : {"", "abc", "12abc", "<b>1</b>", "0x10", "inf"}) {
+            QTest::newRow(*text != '\0' ? text : "empty")
+                << QString::fromLatin1(text) << notANumber.arg(text);
+        }
+        for (const char* text : {"2147483648", "-2147483649", "2147483647.5", "1e400"}) {
+            QTest::newRow(text) << QString::fromLatin1(text) << outOfRange.arg(text);
+        }
+    }
+
+    void unreadableText1() {
+        QFETCH(QString, text);
+        QFETCH(QString, report);
+        setText1(text);
+        const QStringList before = windowstate::splitOutputs(*window_);
+        ModalBoxes boxes;
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        click(window_->command1());
+        QCOMPARE(boxes.texts(), (QStringList{command1Prompt, report}));
+        const SeenBox& shown = boxes.seen().last();
+        QCOMPARE(shown.title, QStringLiteral("quarnel_test"));
+        QCOMPARE(shown.icon, QMessageBox::NoIcon);
+        QCOMPARE(shown.buttonCount, 1);
+        QCOMPARE(shown.textFormat, Qt::PlainText);
+        QCOMPARE(window_->command1().tag(), QStringLiteral("shown"));
+        QCOMPARE(windowstate::splitOutputs(*window_), before);
+        QCOMPARE(failed.size(), 1);
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
