@@ -9,7 +9,9 @@ namespace {
 // report, and a pasted novel would make a box taller than the screen.
 constexpr std::size_t kQuotedCharacters = 80;
 
-bool startsCharacter(unsigned char byte) { return (byte & 0xC0U) != 0x80U; }
+bool startsCharacter(unsigned char byte) {
+    return (byte & 0xC0U) != 0x80U;
+}
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -103,12 +105,11 @@ void Failure::compose() {
         break;
     case Kind::functionNotFound:
         report_ = "Function not found\n\nThe function " + functionName_ +
-                  " was not found in the library " + fileName_ + ".\n\nThe loader said: " +
-                  message_;
+                  " was not found in the library " + fileName_ +
+                  ".\n\nThe loader said: " + message_;
         break;
     case Kind::toolkitFailure:
-        report_ = "Toolkit failure\n\nThe window toolkit failed during the command: " +
-                  message_;
+        report_ = "Toolkit failure\n\nThe window toolkit failed during the command: " + message_;
         break;
     }
     report_ += "\n\nquarnel_test ends when you close this message.";

@@ -4,7 +4,6 @@
 #include "MessageBox.h"
 
 #include <QString>
-
 #include <cstdio>
 
 void showFailureReport(QWidget* parent, const Failure& failure) noexcept {

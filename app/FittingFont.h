@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
-
 #include <span>
 
 // A caption and the room its control gives it, laid out with the given Qt::AlignmentFlag and

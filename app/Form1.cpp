@@ -1,17 +1,16 @@
 #include "Form1.h"
 
 #include "CommandButton.h"
+#include "Commands.h"
 #include "Controls.h"
 #include "Failure.h"
 #include "FailureReport.h"
 #include "FittingFont.h"
 #include "Label.h"
-#include "Commands.h"
 
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
-
 #include <optional>
 #include <vector>
 
@@ -19,7 +18,9 @@ namespace {
 
 using controls::placeOf;
 
-constexpr int pixels(int twips) { return twips / controls::twipsPerPixel; }
+constexpr int pixels(int twips) {
+    return twips / controls::twipsPerPixel;
+}
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -36,8 +37,8 @@ QWidget* makeControl(const controls::Control& spec, QWidget* window) {
         break;
     case controls::Kind::label:
     case controls::Kind::autoSizeLabel:
-        widget = new Label(qText(spec.initialText), spec.kind == controls::Kind::autoSizeLabel,
-                           window);
+        widget =
+            new Label(qText(spec.initialText), spec.kind == controls::Kind::autoSizeLabel, window);
         break;
     }
     widget->setObjectName(qText(spec.name));
@@ -92,18 +93,36 @@ template <typename Control> Control& Form1::control(std::size_t place) const {
     return *static_cast<Control*>(controls_[place]);
 }
 
-CommandButton& Form1::command1() const { return control<CommandButton>(placeOf("Command1")); }
-CommandButton& Form1::command2() const { return control<CommandButton>(placeOf("Command2")); }
-CommandButton& Form1::command3() const { return control<CommandButton>(placeOf("Command3")); }
-QLineEdit& Form1::text1() const { return control<QLineEdit>(placeOf("Text1")); }
-QLineEdit& Form1::text2() const { return control<QLineEdit>(placeOf("Text2")); }
-QLineEdit& Form1::txtStart() const { return control<QLineEdit>(placeOf("txtStart")); }
-QLineEdit& Form1::txtLength() const { return control<QLineEdit>(placeOf("txtLength")); }
+CommandButton& Form1::command1() const {
+    return control<CommandButton>(placeOf("Command1"));
+}
+CommandButton& Form1::command2() const {
+    return control<CommandButton>(placeOf("Command2"));
+}
+CommandButton& Form1::command3() const {
+    return control<CommandButton>(placeOf("Command3"));
+}
+QLineEdit& Form1::text1() const {
+    return control<QLineEdit>(placeOf("Text1"));
+}
+QLineEdit& Form1::text2() const {
+    return control<QLineEdit>(placeOf("Text2"));
+}
+QLineEdit& Form1::txtStart() const {
+    return control<QLineEdit>(placeOf("txtStart"));
+}
+QLineEdit& Form1::txtLength() const {
+    return control<QLineEdit>(placeOf("txtLength"));
+}
 Label& Form1::label1(int index) const {
     return control<Label>(label1Places.at(static_cast<std::size_t>(index)));
 }
-Label& Form1::label7() const { return control<Label>(placeOf("Label7")); }
-Label& Form1::lblResult() const { return control<Label>(placeOf("lblResult")); }
+Label& Form1::label7() const {
+    return control<Label>(placeOf("Label7"));
+}
+Label& Form1::lblResult() const {
+    return control<Label>(placeOf("lblResult"));
+}
 
 void Form1::run(void (*command)(Form1&)) {
     std::optional<Failure> failure;
@@ -132,7 +151,8 @@ void Form1::fitFont() {
         } else if (auto* label = qobject_cast<Label*>(widget); label && !label->autoSize()) {
             boxes.push_back({label->contentsRect(), label->caption(), 0});
         } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
-            boxes.push_back({textRoom(*box), box->text().isEmpty() ? QStringLiteral("0") : box->text(), 0});
+            boxes.push_back(
+                {textRoom(*box), box->text().isEmpty() ? QStringLiteral("0") : box->text(), 0});
         }
     }
     // What the commands will write into the fixed-size places must fit as well.

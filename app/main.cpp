@@ -1,7 +1,6 @@
 #include "Form1.h"
 
 #include <QApplication>
-
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {

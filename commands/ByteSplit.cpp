@@ -8,7 +8,6 @@
 #include "Reassembly.h"
 
 #include <QLineEdit>
-
 #include <array>
 
 namespace commands {

@@ -46,8 +46,7 @@ std::uint8_t strictByte(const QString& text, const char* field) {
 
 std::int32_t lenientLong(const QString& text, const char* field) {
     const QByteArray bytes = text.toUtf8();
-    return accepted(valuetext::readLenientLong(view(bytes)), bytes, field,
-                    Failure::Target::long32);
+    return accepted(valuetext::readLenientLong(view(bytes)), bytes, field, Failure::Target::long32);
 }
 
 std::uint8_t lenientByte(const QString& text, const char* field) {
@@ -55,9 +54,15 @@ std::uint8_t lenientByte(const QString& text, const char* field) {
     return accepted(valuetext::readLenientByte(view(bytes)), bytes, field, Failure::Target::byte);
 }
 
-QString decimalText(std::int32_t value) { return qText(valuetext::decimalText(value)); }
-QString hexText(std::int32_t value) { return qText(valuetext::hexText(value)); }
-QString twoDigitHexText(std::uint8_t value) { return qText(valuetext::twoDigitHexText(value)); }
+QString decimalText(std::int32_t value) {
+    return qText(valuetext::decimalText(value));
+}
+QString hexText(std::int32_t value) {
+    return qText(valuetext::hexText(value));
+}
+QString twoDigitHexText(std::uint8_t value) {
+    return qText(valuetext::twoDigitHexText(value));
+}
 QString eightDigitHexText(std::int32_t value) {
     return qText(valuetext::eightDigitHexText(value));
 }

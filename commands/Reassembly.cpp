@@ -7,7 +7,6 @@
 #include "Quarnel.h"
 
 #include <QLineEdit>
-
 #include <array>
 
 namespace commands {
@@ -22,7 +21,8 @@ void reassemble(Form1& window) {
         const auto at = static_cast<std::size_t>(cell);
         bytes.at(at) = strictByte(captions.at(at), fields::decimalCell[at]);
     }
-    const std::int32_t reassembled = quarnel::DwordFromBytes(bytes[0], bytes[1], bytes[2], bytes[3]);
+    const std::int32_t reassembled =
+        quarnel::DwordFromBytes(bytes[0], bytes[1], bytes[2], bytes[3]);
     window.text2().setText(decimalText(reassembled));
     const QString readBack = window.text2().text();
     window.label7().setCaption(eightDigitHexText(strictLong(readBack, fields::text2)));

@@ -9,7 +9,9 @@ namespace outside {
 using ByteArg = std::uint32_t;
 using ByteResult = std::uint32_t;
 
-constexpr ByteArg byteArg(std::uint8_t value) noexcept { return value; }
+constexpr ByteArg byteArg(std::uint8_t value) noexcept {
+    return value;
+}
 constexpr std::uint8_t byteResult(ByteResult raw) noexcept {
     return static_cast<std::uint8_t>(raw & 0xFFU);
 }

@@ -25,10 +25,18 @@ constinit BoundFunction<std::int32_t(std::int32_t, ByteArg, ByteArg)> parseDword
 
 } // namespace
 
-std::uint8_t Byte0(std::int32_t value) { return byteResult(byte0(value)); }
-std::uint8_t Byte1(std::int32_t value) { return byteResult(byte1(value)); }
-std::uint8_t Byte2(std::int32_t value) { return byteResult(byte2(value)); }
-std::uint8_t Byte3(std::int32_t value) { return byteResult(byte3(value)); }
+std::uint8_t Byte0(std::int32_t value) {
+    return byteResult(byte0(value));
+}
+std::uint8_t Byte1(std::int32_t value) {
+    return byteResult(byte1(value));
+}
+std::uint8_t Byte2(std::int32_t value) {
+    return byteResult(byte2(value));
+}
+std::uint8_t Byte3(std::int32_t value) {
+    return byteResult(byte3(value));
+}
 
 std::int32_t DwordFromBytes(std::uint8_t byte0Value, std::uint8_t byte1Value,
                             std::uint8_t byte2Value, std::uint8_t byte3Value) {

@@ -19,9 +19,17 @@ constinit BoundFunction<ByteResult(std::int32_t)> hibyteRecord{library, "hibyte"
 
 } // namespace
 
-std::int32_t loword(std::int32_t value) { return lowordRecord(value); }
-std::int32_t hiword(std::int32_t value) { return hiwordRecord(value); }
-std::uint8_t lobyte(std::int32_t word) { return byteResult(lobyteRecord(word)); }
-std::uint8_t hibyte(std::int32_t word) { return byteResult(hibyteRecord(word)); }
+std::int32_t loword(std::int32_t value) {
+    return lowordRecord(value);
+}
+std::int32_t hiword(std::int32_t value) {
+    return hiwordRecord(value);
+}
+std::uint8_t lobyte(std::int32_t word) {
+    return byteResult(lobyteRecord(word));
+}
+std::uint8_t hibyte(std::int32_t word) {
+    return byteResult(hibyteRecord(word));
+}
 
 } // namespace tlbinf32

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
 // A message box as the user saw it.

@@ -5,9 +5,8 @@
 #include "Quarnel.h"
 #include "Tlbinf32.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -28,10 +27,14 @@ struct Split {
 };
 
 constexpr Split splits[] = {
-    {564512345, {89, 198, 165, 33}}, {0, {0, 0, 0, 0}},
-    {-1, {255, 255, 255, 255}},      {65536, {0, 0, 1, 0}},
-    {2147483647, {255, 255, 255, 127}}, {-2147483647 - 1, {0, 0, 0, 128}},
-    {0x01020304, {4, 3, 2, 1}},      {static_cast<std::int32_t>(0x80FF7F01U), {1, 127, 255, 128}},
+    {564512345, {89, 198, 165, 33}},
+    {0, {0, 0, 0, 0}},
+    {-1, {255, 255, 255, 255}},
+    {65536, {0, 0, 1, 0}},
+    {2147483647, {255, 255, 255, 127}},
+    {-2147483647 - 1, {0, 0, 0, 128}},
+    {0x01020304, {4, 3, 2, 1}},
+    {static_cast<std::int32_t>(0x80FF7F01U), {1, 127, 255, 128}},
 };
 
 void expectSplitsAndReassembly() {
@@ -41,9 +44,9 @@ void expectSplitsAndReassembly() {
         EXPECT_EQ(quarnel::Byte1(split.value), split.bytes[1]);
         EXPECT_EQ(quarnel::Byte2(split.value), split.bytes[2]);
         EXPECT_EQ(quarnel::Byte3(split.value), split.bytes[3]);
-        EXPECT_EQ(quarnel::DwordFromBytes(split.bytes[0], split.bytes[1], split.bytes[2],
-                                          split.bytes[3]),
-                  split.value);
+        EXPECT_EQ(
+            quarnel::DwordFromBytes(split.bytes[0], split.bytes[1], split.bytes[2], split.bytes[3]),
+            split.value);
     }
 }
 
@@ -69,9 +72,13 @@ TEST(Lazy, NothingIsLoadedBeforeTheFirstCallOfOneOfItsFunctions) {
     EXPECT_TRUE(isLoaded("libTLBINF32.so"));
 }
 
-TEST(Reference, SplitsAndReassemblesEveryEdgeLong) { expectSplitsAndReassembly(); }
+TEST(Reference, SplitsAndReassemblesEveryEdgeLong) {
+    expectSplitsAndReassembly();
+}
 
-TEST(Reference, SplitsWordsThenBytes) { expectWordSplits(); }
+TEST(Reference, SplitsWordsThenBytes) {
+    expectWordSplits();
+}
 
 TEST(Reference, WordsHaveTheirUpperBitsClear) {
     EXPECT_EQ(tlbinf32::loword(564512345), 0xC659);
@@ -80,7 +87,50 @@ TEST(Reference, WordsHaveTheirUpperBitsClear) {
     EXPECT_EQ(tlbinf32::hiword(-1), 0xFFFF);
 }
 
-TEST(DirtyResults, ByteResultsKeepOnlyTheirLowEightBits) { expectSplitsAndReassembly(); }
+struct Field {
+    std::int32_t value;
+    std::uint8_t start;
+    std::uint8_t length;
+    std::int32_t result;
+};
+
+TEST(Reference, ParseDwordTakesTheFieldDownToBitZero) {
+    constexpr std::int32_t all = -1;
+    constexpr std::int32_t top = -2147483647 - 1;
+    const Field fields[] = {
+        {564512345, 4, 20, 679013},
+        {all, 0, 0, 0},
+        {all, 0, 1, 1},
+        {all, 0, 31, 2147483647},
+        {all, 0, 32, -1},
+        {all, 0, 255, -1},
+        {all, 1, 0, 0},
+        {all, 1, 1, 1},
+        {all, 1, 31, 2147483647},
+        {all, 1, 32, 2147483647},
+        {all, 1, 255, 2147483647},
+        {all, 31, 0, 0},
+        {all, 31, 1, 1},
+        {all, 31, 255, 1},
+        {top, 31, 1, 1},
+        {top, 30, 2, 2},
+        {all, 32, 1, 0},
+        {all, 32, 255, 0},
+        {all, 255, 1, 0},
+        {all, 255, 255, 0},
+        {0x0F0, 4, 4, 0xF},
+        {0x0F0, 5, 2, 3},
+    };
+    for (const Field& field : fields) {
+        SCOPED_TRACE(testing::Message()
+                     << field.value << ", " << int{field.start} << ", " << int{field.length});
+        EXPECT_EQ(quarnel::ParseDword(field.value, field.start, field.length), field.result);
+    }
+}
+
+TEST(DirtyResults, ByteResultsKeepOnlyTheirLowEightBits) {
+    expectSplitsAndReassembly();
+}
 
 TEST(DirtyResults, SignExtendedWordsGiveTheSameBytes) {
     EXPECT_EQ(tlbinf32::loword(564512345), static_cast<std::int16_t>(0xC659));

@@ -1,7 +1,6 @@
 #include "Failure.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -36,8 +35,7 @@ TEST(Failure, ReportNamesTheKindAndTheParticularsInPlainWords) {
          Failure::Kind::libraryNotLoaded,
          "Library cannot be loaded\n\nThe library libquarnel.so could not be loaded.\n\nThe "
          "loader said: no such file"},
-        {"function",
-         Failure::functionNotFound("Byte2", "libquarnel.so", "undefined symbol: Byte2"),
+        {"function", Failure::functionNotFound("Byte2", "libquarnel.so", "undefined symbol: Byte2"),
          Failure::Kind::functionNotFound,
          "Function not found\n\nThe function Byte2 was not found in the library "
          "libquarnel.so.\n\nThe loader said: undefined symbol: Byte2"},
@@ -64,7 +62,10 @@ TEST(Failure, KeepsTheParticularsApartFromTheReport) {
 
 TEST(Failure, QuotesControlCharactersAsReplacementCharacters) {
     const Failure failure = Failure::notANumber("1\t2\n3", "Text1");
-    EXPECT_NE(failure.report().find("\"1\xEF\xBF\xBD" "2\xEF\xBF\xBD" "3\""), std::string::npos)
+    EXPECT_NE(failure.report().find("\"1\xEF\xBF\xBD"
+                                    "2\xEF\xBF\xBD"
+                                    "3\""),
+              std::string::npos)
         << failure.report();
 }
 

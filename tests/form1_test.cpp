@@ -12,8 +12,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,8 +69,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRect>("twips");
         QTest::addColumn<bool>("autoSize");
-        const auto row = [](const char* name, const char* kind, const char* text, int left,
-                            int top, int width, int height, bool autoSize = false) {
+        const auto row = [](const char* name, const char* kind, const char* text, int left, int top,
+                            int width, int height, bool autoSize = false) {
             QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(text)
                                 << QRect(left, top, width, height) << autoSize;
         };
@@ -142,8 +143,7 @@ private slots:
         QCOMPARE(window_->windowTitle(), QStringLiteral("Form1"));
         QCOMPARE(window_->objectName(), QStringLiteral("Form1"));
         QCOMPARE(window_->size(), QSize(532, 291));
-        QCOMPARE(window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                 26);
+        QCOMPARE(window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 26);
         QCOMPARE(QApplication::focusWidget(), &window_->command1());
     }
 
@@ -208,8 +208,8 @@ private slots:
                 metrics.boundingRect(room, CommandButton::captionFlags, button->text()));
         }
         for (auto* label : window_->findChildren<Label*>()) {
-            anyTooWide |= !label->autoSize() &&
-                          metrics.horizontalAdvance(label->caption()) > label->width();
+            anyTooWide |=
+                !label->autoSize() && metrics.horizontalAdvance(label->caption()) > label->width();
         }
         QVERIFY(anyTooWide || QFontInfo(chosen).pixelSize() == QFontInfo(base).pixelSize());
     }
@@ -224,20 +224,23 @@ private slots:
                                    << QStringList{"59", "C6", "A5", "21"} << "564512345"
                                    << "0x21A5C659";
         QTest::newRow("0") << "0" << QStringList{"0", "0", "0", "0"}
-                           << QStringList{"00", "00", "00", "00"} << "0" << "0x00000000";
+                           << QStringList{"00", "00", "00", "00"} << "0"
+                           << "0x00000000";
         QTest::newRow("-1") << "-1" << QStringList{"255", "255", "255", "255"}
-                            << QStringList{"FF", "FF", "FF", "FF"} << "-1" << "0xFFFFFFFF";
-        QTest::newRow("2147483647")
-            << "2147483647" << QStringList{"255", "255", "255", "127"}
-            << QStringList{"FF", "FF", "FF", "7F"} << "2147483647" << "0x7FFFFFFF";
-        QTest::newRow("-2147483648")
-            << "-2147483648" << QStringList{"0", "0", "0", "128"}
-            << QStringList{"00", "00", "00", "80"} << "-2147483648" << "0x80000000";
+                            << QStringList{"FF", "FF", "FF", "FF"} << "-1"
+                            << "0xFFFFFFFF";
+        QTest::newRow("2147483647") << "2147483647" << QStringList{"255", "255", "255", "127"}
+                                    << QStringList{"FF", "FF", "FF", "7F"} << "2147483647"
+                                    << "0x7FFFFFFF";
+        QTest::newRow("-2147483648") << "-2147483648" << QStringList{"0", "0", "0", "128"}
+                                     << QStringList{"00", "00", "00", "80"} << "-2147483648"
+                                     << "0x80000000";
         QTest::newRow("16843009") << "16843009" << QStringList{"1", "1", "1", "1"}
                                   << QStringList{"01", "01", "01", "01"} << "16843009"
                                   << "0x01010101";
         QTest::newRow("2.5e2") << "2.5e2" << QStringList{"250", "0", "0", "0"}
-                               << QStringList{"FA", "00", "00", "00"} << "250" << "0x000000FA";
+                               << QStringList{"FA", "00", "00", "00"} << "250"
+                               << "0x000000FA";
     }
 
     void command1() {
@@ -265,9 +268,8 @@ private slots:
 
     void explanationBoxComesFirstAndOnlyOnce() {
         QStringList cellsWhileOpen;
-        ModalBoxes boxes([&](const SeenBox&) {
-            cellsWhileOpen = windowstate::splitOutputs(*window_);
-        });
+        ModalBoxes boxes(
+            [&](const SeenBox&) { cellsWhileOpen = windowstate::splitOutputs(*window_); });
         const QStringList before = windowstate::splitOutputs(*window_);
         click(window_->command1());
         QCOMPARE(cellsWhileOpen, before);
@@ -303,6 +305,79 @@ private slots:
         click(window_->command1());
         click(window_->command2());
         QCOMPARE(boxes.texts(), (QStringList{command1Prompt, command2Prompt}));
+    }
+
+    void command2_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("decimal");
+        QTest::addColumn<QStringList>("hex");
+        QTest::newRow("564512345") << "564512345" << QStringList{"89", "198", "165", "33"}
+                                   << QStringList{"59", "C6", "A5", "21"};
+        QTest::newRow("0") << "0" << QStringList{"0", "0", "0", "0"}
+                           << QStringList{"00", "00", "00", "00"};
+        QTest::newRow("-1") << "-1" << QStringList{"255", "255", "255", "255"}
+                            << QStringList{"FF", "FF", "FF", "FF"};
+        QTest::newRow("65536") << "65536" << QStringList{"0", "0", "1", "0"}
+                               << QStringList{"00", "00", "01", "00"};
+        QTest::newRow("2147483647") << "2147483647" << QStringList{"255", "255", "255", "127"}
+                                    << QStringList{"FF", "FF", "FF", "7F"};
+        QTest::newRow("-2147483648") << "-2147483648" << QStringList{"0", "0", "0", "128"}
+                                     << QStringList{"00", "00", "00", "80"};
+    }
+
+    void command2() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, decimal);
+        QFETCH(QStringList, hex);
+        setText1(text);
+        ModalBoxes boxes;
+        click(window_->command2());
+        QCOMPARE(boxes.texts(), QStringList{command2Prompt});
+        QCOMPARE(window_->command2().tag(), QStringLiteral("shown"));
+        QCOMPARE(window_->command1().tag(), QString());
+        QCOMPARE(windowstate::decimalCells(*window_), decimal);
+        QCOMPARE(windowstate::hexCells(*window_), hex);
+        QCOMPARE(window_->text2().text(), window_->text1().text());
+    }
+
+    void bothSplitsShowTheSameTable() {
+        std::vector<qint32> values{
+            0,     1,     -1,     255,    256,        65535,           65536,
+            32767, 32768, -32768, -32769, 2147483647, -2147483647 - 1, 564512345};
+        std::uint32_t state = 12345;
+        for (int i = 0; i < 300; ++i) {
+            state = state * 1664525U + 1013904223U;
+            values.push_back(static_cast<qint32>(state));
+        }
+        ModalBoxes boxes;
+        for (const qint32 value : values) {
+            setText1(QString::number(value));
+            click(window_->command1());
+            const QStringList byBytes = windowstate::splitOutputs(*window_);
+            window_->text2().clear();
+            click(window_->command2());
+            QCOMPARE(windowstate::splitOutputs(*window_), byBytes);
+        }
+        QCOMPARE(boxes.seen().size(), 2);
+    }
+
+    void command3ShowsTheResult() {
+        ModalBoxes boxes;
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        const QStringList before = windowstate::splitOutputs(*window_);
+        click(window_->command3());
+        QVERIFY(boxes.seen().isEmpty());
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("679013 (0xA5C65)"));
+        QCOMPARE(window_->lblResult().size(), window_->lblResult().sizeHint());
+        QCOMPARE(windowstate::splitOutputs(*window_), before);
+        QCOMPARE(window_->command3().tag(), QString());
+
+        window_->txtStart().setText(QStringLiteral("0"));
+        window_->txtLength().setText(QStringLiteral("0"));
+        click(window_->command3());
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("0 (0x0)"));
+        QCOMPARE(window_->lblResult().size(), window_->lblResult().sizeHint());
+        QCOMPARE(failed.size(), 0);
     }
 
     void unreadableText1_data() {

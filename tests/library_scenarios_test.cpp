@@ -1,0 +1,325 @@
+// The window against fixture outside libraries: broken ones, and ones that log their calls. Each
+// function expects the library folder that its CTest entry puts on LD_LIBRARY_PATH.
+#include "CommandButton.h"
+#include "Form1.h"
+#include "Label.h"
+#include "ModalBoxes.h"
+#include "WindowState.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+
+// What a recording fixture library has logged so far; nothing when it is not loaded at all.
+QStringList callLog(const char* fileName) {
+    void* library = dlopen(fileName, RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) {
+        return {};
+    }
+    using Log = const char* (*)();
+    const auto log = reinterpret_cast<Log>(dlsym(library, "fixtureCallLog"));
+    dlclose(library);
+    return QString::fromLatin1(log()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The calls logged from now on.
+class Calls {
+public:
+    explicit Calls(const char* fileName) : fileName_(fileName), from_(callLog(fileName).size()) {}
+    QStringList made() const { return callLog(fileName_).mid(from_); }
+
+private:
+    const char* fileName_;
+    qsizetype from_;
+};
+
+} // namespace
+
+class LibraryScenariosTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> window_;
+
+    // Clicks `button` and returns the texts of the boxes it showed.
+    QStringList clickAndClose(CommandButton& button) {
+        ModalBoxes boxes;
+        QTest::mouseClick(&button, Qt::LeftButton);
+        return boxes.texts();
+    }
+
+private slots:
+    void init() {
+        window_ = std::make_unique<Form1>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() {
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        window_.reset();
+    }
+
+    // Run with an empty folder: neither library can be found.
+    void missingLibraries() {
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        const QStringList before = windowstate::splitOutputs(*window_);
+        const QStringList texts = clickAndClose(window_->command1());
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[1].startsWith(QStringLiteral(
+                     "Library cannot be loaded\n\nThe library libquarnel.so could not be "
+                     "loaded.\n\nThe loader said: libquarnel.so: cannot open shared object file")),
+                 qPrintable(texts[1]));
+        QCOMPARE(windowstate::splitOutputs(*window_), before);
+        QCOMPARE(failed.size(), 1);
+
+        init();
+        const QStringList words = clickAndClose(window_->command2());
+        QCOMPARE(words.size(), 2);
+        QVERIFY2(words[1].contains(QStringLiteral("The library libTLBINF32.so could not be")),
+                 qPrintable(words[1]));
+
+        init();
+        const QStringList field = clickAndClose(window_->command3());
+        QCOMPARE(field.size(), 1);
+        QVERIFY(field[0].startsWith(QStringLiteral("Library cannot be loaded")));
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("Result"));
+    }
+
+    // Run with our reference quarnel less its Byte2.
+    void withoutByte2() {
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        const QStringList texts = clickAndClose(window_->command1());
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[1].startsWith(QStringLiteral(
+                     "Function not found\n\nThe function Byte2 was not found in the library "
+                     "libquarnel.so.\n\nThe loader said: ")),
+                 qPrintable(texts[1]));
+        QCOMPARE(windowstate::decimalCells(*window_),
+                 (QStringList{"89", "198", "Label1", "Label1"}));
+        QCOMPARE(windowstate::hexCells(*window_), (QStringList{"59", "C6", "Label1", "Label1"}));
+        QCOMPARE(window_->text2().text(), QString());
+        QCOMPARE(window_->label7().caption(), QString());
+        QCOMPARE(failed.size(), 1);
+    }
+
+    // Run with libraries whose results carry garbage where the callers must not look.
+    void dirtyResults() {
+        const QStringList values{"564512345", "-1", "-2147483648", "2147483647", "32768"};
+        for (CommandButton* button : {&window_->command1(), &window_->command2()}) {
+            for (const QString& value : values) {
+                window_->text1().setText(value);
+                clickAndClose(*button);
+                QCOMPARE(window_->text2().text(), value);
+            }
+        }
+        window_->text1().setText(QStringLiteral("564512345"));
+        clickAndClose(window_->command2());
+        QCOMPARE(windowstate::decimalCells(*window_), (QStringList{"89", "198", "165", "33"}));
+        QCOMPARE(windowstate::hexCells(*window_), (QStringList{"59", "C6", "A5", "21"}));
+        QCOMPARE(window_->label7().caption(), QStringLiteral("0x21A5C659"));
+
+        // Clean Byte arguments make this ParseDword give -1: a result below zero.
+        clickAndClose(window_->command3());
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("-1 (0xFFFFFFFF)"));
+    }
+    // Run with our reference quarnel less its ParseDword.
+    void withoutParseDword() {
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        const QStringList texts = clickAndClose(window_->command3());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral(
+                     "Function not found\n\nThe function ParseDword was not found in the library "
+                     "libquarnel.so.")),
+                 qPrintable(texts[0]));
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("Result"));
+        QCOMPARE(failed.size(), 1);
+    }
+
+    // Run with our reference quarnel and a TLBINF32 that lacks hibyte.
+    void withoutHibyte() {
+        const QStringList texts = clickAndClose(window_->command2());
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[1].startsWith(QStringLiteral(
+                     "Function not found\n\nThe function hibyte was not found in the library "
+                     "libTLBINF32.so.")),
+                 qPrintable(texts[1]));
+        QCOMPARE(windowstate::decimalCells(*window_),
+                 (QStringList{"89", "Label1", "Label1", "Label1"}));
+        QCOMPARE(windowstate::hexCells(*window_),
+                 (QStringList{"59", "Label1", "Label1", "Label1"}));
+        QCOMPARE(window_->text2().text(), QString());
+    }
+
+    // Run with our reference quarnel and no TLBINF32 at all.
+    void quarnelOnly() {
+        clickAndClose(window_->command1());
+        clickAndClose(window_->command3());
+        QCOMPARE(window_->text2().text(), QStringLiteral("564512345"));
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("679013 (0xA5C65)"));
+
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        const QStringList before = windowstate::splitOutputs(*window_);
+        const QStringList texts = clickAndClose(window_->command2());
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts[0].startsWith(QStringLiteral("This function will interpret the Long using "
+                                                   "tlbinf32.dll")));
+        QVERIFY2(texts[1].startsWith(QStringLiteral(
+                     "Library cannot be loaded\n\nThe library libTLBINF32.so could not be")),
+                 qPrintable(texts[1]));
+        QCOMPARE(windowstate::splitOutputs(*window_), before);
+        QCOMPARE(failed.size(), 1);
+    }
+
+    // The rest run with the recording libraries.
+    void command1Calls() {
+        Calls calls("libquarnel.so");
+        clickAndClose(window_->command1());
+        QCOMPARE(calls.made(),
+                 (QStringList{"Byte0(564512345)", "Byte1(564512345)", "Byte2(564512345)",
+                              "Byte3(564512345)", "DwordFromBytes(89, 198, 165, 33)"}));
+    }
+
+    void command2Calls() {
+        Calls words("libTLBINF32.so");
+        Calls bytes("libquarnel.so");
+        QStringList madeWhileOpen{"not looked"};
+        {
+            ModalBoxes boxes([&](const SeenBox&) { madeWhileOpen = words.made(); });
+            QTest::mouseClick(&window_->command2(), Qt::LeftButton);
+            QCOMPARE(boxes.seen().size(), 1);
+        }
+        QCOMPARE(madeWhileOpen, QStringList());
+        QCOMPARE(words.made(), (QStringList{"loword(564512345)", "lobyte(50777)", "hibyte(50777)",
+                                            "hiword(564512345)", "lobyte(8613)", "hibyte(8613)"}));
+        QCOMPARE(bytes.made(), QStringList{"DwordFromBytes(89, 198, 165, 33)"});
+    }
+
+    void unreadableText1CallsNothing() {
+        window_->text1().setText(QStringLiteral("12abc"));
+        Calls words("libTLBINF32.so");
+        Calls bytes("libquarnel.so");
+        clickAndClose(window_->command2());
+        init();
+        window_->text1().setText(QStringLiteral("2147483648"));
+        clickAndClose(window_->command1());
+        QCOMPARE(words.made(), QStringList());
+        QCOMPARE(bytes.made(), QStringList());
+    }
+
+    void command3Arguments_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("initial texts") << "564512345"
+                                       << "4"
+                                       << "20"
+                                       << "ParseDword(564512345, 4, 20)";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "ParseDword(0, 0, 0)";
+        QTest::newRow("no numbers") << "abc"
+                                    << "x1"
+                                    << " "
+                                    << "ParseDword(0, 0, 0)";
+        QTest::newRow("numbers then text") << "12abc"
+                                           << "3 bits"
+                                           << "7,5"
+                                           << "ParseDword(12, 3, 7)";
+        QTest::newRow("255 accepted") << "1"
+                                      << "255"
+                                      << "255"
+                                      << "ParseDword(1, 255, 255)";
+        QTest::newRow("ties to even") << "2.5"
+                                      << "2.5"
+                                      << "3.5"
+                                      << "ParseDword(2, 2, 4)";
+        QTest::newRow("smallest Long") << "-2147483648"
+                                       << "0"
+                                       << "-0.4"
+                                       << "ParseDword(-2147483648, 0, 0)";
+    }
+
+    void command3Arguments() {
+        QFETCH(QString, value);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
+        QFETCH(QString, call);
+        window_->text1().setText(value);
+        window_->txtStart().setText(start);
+        window_->txtLength().setText(length);
+        Calls calls("libquarnel.so");
+        const QStringList boxes = clickAndClose(window_->command3());
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(calls.made(), QStringList{call});
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("26 (0x1A)"));
+        QCOMPARE(window_->lblResult().size(), window_->lblResult().sizeHint());
+        QCOMPARE(window_->text2().text(), QString());
+        QCOMPARE(window_->command3().tag(), QString());
+    }
+
+    void command3Failures_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("length 300") << "1"
+                                    << "4"
+                                    << "300"
+                                    << "txtLength (\"Length\")";
+        QTest::newRow("start 300 before length") << "1"
+                                                 << "300"
+                                                 << "300"
+                                                 << "txtStart (\"Start\")";
+        QTest::newRow("start 256") << "1"
+                                   << "256"
+                                   << "1"
+                                   << "txtStart (\"Start\")";
+        QTest::newRow("length -1") << "1"
+                                   << "1"
+                                   << "-1"
+                                   << "txtLength (\"Length\")";
+        QTest::newRow("length 255.5") << "1"
+                                      << "1"
+                                      << "255.5"
+                                      << "txtLength (\"Length\")";
+        QTest::newRow("value first") << "2147483648"
+                                     << "300"
+                                     << "300"
+                                     << "Text1 (\"Long\")";
+        QTest::newRow("value 1e400") << "1e400"
+                                     << "1"
+                                     << "1"
+                                     << "Text1 (\"Long\")";
+    }
+
+    void command3Failures() {
+        QFETCH(QString, value);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
+        QFETCH(QString, failing);
+        window_->text1().setText(value);
+        window_->txtStart().setText(start);
+        window_->txtLength().setText(length);
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        Calls calls("libquarnel.so");
+        const QStringList boxes = clickAndClose(window_->command3());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("Out of range\n\n")), qPrintable(boxes[0]));
+        QVERIFY2(boxes[0].contains(QStringLiteral(" in ") + failing + QStringLiteral(" lies")),
+                 qPrintable(boxes[0]));
+        QCOMPARE(calls.made(), QStringList());
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("Result"));
+        QCOMPARE(failed.size(), 1);
+    }
+};
+
+QTEST_MAIN(LibraryScenariosTest)
+#include "library_scenarios_test.moc"
