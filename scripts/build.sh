@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Configures once, then builds what changed.
+# Configures once, then builds what changed: everything, or the targets named after the preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset=${1:-default}
+shift || true
 [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" --target "$@"
+else
+    cmake --build --preset "$preset"
+fi

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh run
-scripts/build.sh default
+scripts/build.sh default quarnel_test quarnel tlbinf32
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "quarnel_test is built (build/default/bin/quarnel_test) but cannot start here:" >&2

@@ -5,10 +5,12 @@ set -euo pipefail
 
 purpose=${1:-run}
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev fonts-dejavu-core)
+# One build folder serves both purposes, so the build needs GoogleTest even to run the program.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev libgtest-dev
+    fonts-dejavu-core)
 case "$purpose" in
 run) ;;
-test) packages+=(libgtest-dev xvfb xauth xdotool) ;;
+test) packages+=(xvfb xauth xdotool) ;;
 *)
     echo "usage: $0 [run|test]" >&2
     exit 2
