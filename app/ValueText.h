@@ -77,7 +77,7 @@ public:
     void append(char c) noexcept { chars_[size_++] = c; }
 
 private:
-    std::array<char, 12> chars_{};
+    std::array<char, 15> chars_{}; // with size_, 16 bytes: returned in registers
     std::uint8_t size_ = 0;
 };
 

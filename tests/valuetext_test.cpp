@@ -1,12 +1,11 @@
 #include "ValueText.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace valuetext {
 
@@ -42,8 +41,8 @@ template <typename T> void PrintTo(const Reading<T>& reading, std::ostream* os) 
 namespace {
 
 using namespace std::string_view_literals;
-using valuetext::Reading;
 using valuetext::ReadError;
+using valuetext::Reading;
 using enum valuetext::ReadError;
 
 using LongReading = Reading<std::int32_t>;
@@ -54,28 +53,38 @@ constexpr std::int32_t longMax = std::numeric_limits<std::int32_t>::max();
 
 constexpr std::size_t longLength = 100000;
 
+// Text, then a character repeated, then more text. Built by appending: g++ 12 at -O3 warns
+// falsely (-Wrestrict) about "literal" + std::string.
+std::string around(std::string_view before, std::size_t count, char repeated,
+                   std::string_view after = {}) {
+    std::string text;
+    text.reserve(before.size() + count + after.size());
+    text.append(before).append(count, repeated).append(after);
+    return text;
+}
+
 // Texts far longer than any field would hold, built once and shared by the tables.
 struct LongTexts {
-    std::string digits = std::string(longLength, '9');
-    std::string negativeDigits = "-" + digits;
-    std::string digitsThenWord = digits + "abc";
-    std::string zerosThenFive = std::string(longLength, '0') + "5";
-    std::string zerosThenAboveMax = std::string(longLength, '0') + "2147483648";
-    std::string zerosThenMax = std::string(longLength, '0') + "2147483647";
+    std::string digits = around("", longLength, '9');
+    std::string negativeDigits = around("-", longLength, '9');
+    std::string digitsThenWord = around("", longLength, '9', "abc");
+    std::string zerosThenFive = around("", longLength, '0', "5");
+    std::string zerosThenAboveMax = around("", longLength, '0', "2147483648");
+    std::string zerosThenMax = around("", longLength, '0', "2147483647");
     // 0.000...0005: far below 1, so it reads as 0.
-    std::string tinyFraction = "0." + std::string(longLength, '0') + "5";
+    std::string tinyFraction = around("0.", longLength, '0', "5");
     // 0.4444...: just below a half, however many digits follow.
-    std::string fours = "0." + std::string(longLength, '4');
+    std::string fours = around("0.", longLength, '4');
     // 1.5000...0: still exactly halfway, the zeros change nothing.
-    std::string halfWithZeros = "1.5" + std::string(longLength, '0');
+    std::string halfWithZeros = around("1.5", longLength, '0');
     // 0.5000...0001: above a half as a decimal, but its nearest double is 0.5 itself.
-    std::string justAboveHalf = "0.5" + std::string(longLength, '0') + "1";
+    std::string justAboveHalf = around("0.5", longLength, '0', "1");
     // 5 at the 100000th decimal place, brought back to 5 by the exponent.
-    std::string fractionWithExponent = "0." + std::string(longLength - 1, '0') + "5e100000";
-    std::string blanksThenSeven = std::string(longLength, ' ') + "7";
-    std::string sevenThenBlanks = "7" + std::string(longLength, '\t');
-    std::string longExponent = "1e" + std::string(longLength, '9');
-    std::string longNegativeExponent = "1e-" + std::string(longLength, '9');
+    std::string fractionWithExponent = around("0.", longLength - 1, '0', "5e100000");
+    std::string blanksThenSeven = around("", longLength, ' ', "7");
+    std::string sevenThenBlanks = around("7", longLength, '\t');
+    std::string longExponent = around("1e", longLength, '9');
+    std::string longNegativeExponent = around("1e-", longLength, '9');
 };
 
 const LongTexts& longTexts() {
@@ -99,9 +108,9 @@ TEST(ValueText, ReplaysTheExamplesOfItsHeader) {
 
     // "Nothing else is a number", which the strict reading reports.
     constexpr LongCase notNumbers[] = {
-        {"1,000", {0, notANumber}}, {"1 000", {0, notANumber}}, {"- 5", {0, notANumber}},
-        {"0x1F", {0, notANumber}},  {"&H1F", {0, notANumber}},  {"inf", {0, notANumber}},
-        {"infinity", {0, notANumber}}, {"nan", {0, notANumber}}, {"0x1p3", {0, notANumber}},
+        {"1,000", {0, notANumber}},    {"1 000", {0, notANumber}}, {"- 5", {0, notANumber}},
+        {"0x1F", {0, notANumber}},     {"&H1F", {0, notANumber}},  {"inf", {0, notANumber}},
+        {"infinity", {0, notANumber}}, {"nan", {0, notANumber}},   {"0x1p3", {0, notANumber}},
     };
     for (const LongCase& c : notNumbers) {
         SCOPED_TRACE(c.text);
@@ -189,15 +198,13 @@ TEST(ValueText, ReplaysTheExamplesOfItsHeader) {
         EXPECT_EQ(valuetext::readLenientByte(c.text), c.expected);
     }
 
-    constexpr TextCase decimals[] = {
-        {-1, "-1"}, {0, "0"}, {255, "255"}, {longMin, "-2147483648"}};
+    constexpr TextCase decimals[] = {{-1, "-1"}, {0, "0"}, {255, "255"}, {longMin, "-2147483648"}};
     for (const TextCase& c : decimals) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(valuetext::decimalText(c.value).view(), c.text);
     }
 
-    constexpr TextCase hexes[] = {
-        {0, "0"}, {255, "FF"}, {564512345, "21A5C659"}, {-1, "FFFFFFFF"}};
+    constexpr TextCase hexes[] = {{0, "0"}, {255, "FF"}, {564512345, "21A5C659"}, {-1, "FFFFFFFF"}};
     for (const TextCase& c : hexes) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(valuetext::hexText(c.value).view(), c.text);
@@ -227,8 +234,9 @@ TEST(StrictLong, RangeLimits) {
         {"-2147483648", {longMin}},
         {"2147483648", {0, outOfRange}},
         {"-2147483649", {0, outOfRange}},
-        {"4294967296", {0, outOfRange}}, // 2^32: would wrap to 0
-        {"4294967338", {0, outOfRange}}, // 2^32 + 42: would wrap to 42
+        {"4294967296", {0, outOfRange}},           // 2^32: would wrap to 0
+        {"4294967338", {0, outOfRange}},           // 2^32 + 42: would wrap to 42
+        {"18446744073709551658", {0, outOfRange}}, // 2^64 + 42: would wrap to 42
         {"-4294967295", {0, outOfRange}},
         {"99999999999999999999", {0, outOfRange}},
         // Rounded first, range checked after.
@@ -417,7 +425,7 @@ TEST(StrictLong, TextsThatAreNotNumbers) {
         {"NaN", {0, notANumber}},
         {"-nan", {0, notANumber}},
         {"nan(1)", {0, notANumber}},
-        {"\xD9\xA1\xD9\xA2", {0, notANumber}}, // Arabic-Indic digits one and two
+        {"\xD9\xA1\xD9\xA2", {0, notANumber}},         // Arabic-Indic digits one and two
         {"\xEF\xBC\x91\xEF\xBC\x92", {0, notANumber}}, // full-width digits one and two
         {"1\xD9\xA2", {0, notANumber}},
         {"\xFF", {0, notANumber}},
@@ -429,6 +437,58 @@ TEST(StrictLong, TextsThatAreNotNumbers) {
          "2"sv,
          {0, notANumber}},
         {"\0"sv, {0, notANumber}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(valuetext::readStrictLong(c.text), c.expected);
+    }
+}
+
+TEST(StrictLong, RunsOfDigits) {
+    struct Case {
+        std::string_view text;
+        LongReading expected;
+    };
+    const Case cases[] = {
+        {"1234567", {1234567}},
+        {"12345678", {12345678}},
+        {"98765432", {98765432}},
+        {"90817263", {90817263}},
+        {"123456789", {123456789}},
+        {"1234567890", {1234567890}},
+        {"-1234567890", {-1234567890}},
+        {"00000000", {0}},
+        {"0000000000000007", {7}},
+        {"000000000000000042", {42}},  // 18 digits
+        {"0000000000000000042", {42}}, // 19 digits
+        {"0000000100000000", {100000000}},
+        {"0000000112345678", {112345678}},
+        {"0000000002147483647", {longMax}},
+        {"-0000000002147483648", {longMin}},
+        // A view that ends inside a longer text ends the number there.
+        {"12345678"sv.substr(0, 7), {1234567}},
+        {"123456789"sv.substr(0, 8), {12345678}},
+        {"1234567x"sv.substr(0, 7), {1234567}},
+        {"0000000002147483648", {0, outOfRange}},
+        {"123456789012345678", {0, outOfRange}},
+        {"12345678.5", {12345678}},
+        {"12345679.5", {12345680}},
+        // Characters just outside "0" to "9", and one that carries when 6 is added.
+        {"1234567:", {0, notANumber}},
+        {"123/5678", {0, notANumber}},
+        {"1234567\xFA", {0, notANumber}},
+        {"\xFA"
+         "1234567",
+         {0, notANumber}},
+        {"1234\xC0"
+         "567"sv,
+         {0, notANumber}},
+        {"123\xFA"
+         "4567"sv,
+         {0, notANumber}},
+        {"1234\0"
+         "567"sv,
+         {0, notANumber}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -557,6 +617,41 @@ TEST(LenientLong, ReadsTheLeadingNumber) {
          {1}},
         {"1\xD9\xA2", {1}},
         {"12\xEF\xBC\x91", {12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(valuetext::readLenientLong(c.text), c.expected);
+    }
+}
+
+TEST(LenientLong, RunsOfDigitsStopAtTheFirstOtherCharacter) {
+    struct Case {
+        std::string_view text;
+        LongReading expected;
+    };
+    const Case cases[] = {
+        {"12345678", {12345678}},
+        {"123456789", {123456789}},
+        {"12345678x", {12345678}},
+        {"12345678"sv.substr(0, 7), {1234567}},
+        {"123456789"sv.substr(0, 8), {12345678}},
+        {"1234567:9", {1234567}},
+        {"123/5678", {123}},
+        {"1234567\xFA", {1234567}},
+        {"1234\xC0"
+         "5678"sv,
+         {1234}},
+        {"123\xFA"
+         "45678"sv,
+         {123}},
+        {"1\xD9\xA2"
+         "3456789"sv,
+         {1}},
+        {"1234\0"
+         "5678"sv,
+         {1234}},
+        {"12345678 12345678", {12345678}},
+        {"2147483647999999", {0, outOfRange}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -766,7 +861,7 @@ TEST(TwoDigitHexText, AlwaysTwoDigits) {
         std::string_view text;
     };
     constexpr Case cases[] = {
-        {0, "00"},   {1, "01"},   {9, "09"},   {10, "0A"},  {15, "0F"}, {16, "10"},
+        {0, "00"},   {1, "01"},   {9, "09"},   {10, "0A"},  {15, "0F"},  {16, "10"},
         {127, "7F"}, {128, "80"}, {160, "A0"}, {171, "AB"}, {198, "C6"}, {255, "FF"},
     };
     for (const Case& c : cases) {
@@ -781,18 +876,10 @@ TEST(EightDigitHexText, PrefixAndEightDigits) {
         std::string_view text;
     };
     constexpr Case cases[] = {
-        {0, "0x00000000"},
-        {1, "0x00000001"},
-        {10, "0x0000000A"},
-        {255, "0x000000FF"},
-        {256, "0x00000100"},
-        {0x0ABCDEF0, "0x0ABCDEF0"},
-        {0x12345678, "0x12345678"},
-        {564512345, "0x21A5C659"},
-        {longMax, "0x7FFFFFFF"},
-        {-1, "0xFFFFFFFF"},
-        {-16, "0xFFFFFFF0"},
-        {longMin, "0x80000000"},
+        {0, "0x00000000"},          {1, "0x00000001"},         {10, "0x0000000A"},
+        {255, "0x000000FF"},        {256, "0x00000100"},       {0x0ABCDEF0, "0x0ABCDEF0"},
+        {0x12345678, "0x12345678"}, {564512345, "0x21A5C659"}, {longMax, "0x7FFFFFFF"},
+        {-1, "0xFFFFFFFF"},         {-16, "0xFFFFFFF0"},       {longMin, "0x80000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
