@@ -92,6 +92,9 @@ def wait_for(what, condition, seconds=STEP_SECONDS):
                 return value
         except GLib.Error as error:
             gone = error
+        # Lets the accessibility events that have come in reach their listeners.
+        while GLib.MainContext.default().iteration(False):
+            pass
         if time.monotonic() > deadline:
             raise Failed(f"timed out after {seconds} s waiting for {what}"
                          + (f" (last: {gone.message})" if gone else ""))
@@ -183,6 +186,17 @@ class Program:
         self.app = wait_for("quarnel_test on the accessibility bus", self._find_app)
         self.window = wait_for("the window Form1", lambda: self.top_level("frame", "Form1"))
         wait_for("Form1 to have the keyboard", lambda: self.has_state(self.window, "ACTIVE"))
+
+    def listen_to_new_texts(self):
+        """Starts recording each text the window announces as new: (control's name, text)."""
+        self.announced = []
+
+        def heard(event):
+            if event.type == "object:text-changed:insert":
+                self.announced.append((event.source.get_name(), event.any_data))
+
+        self.listener = Atspi.EventListener.new(heard)
+        self.listener.register("object:text-changed:insert")
 
     def _find_app(self):
         check(self.process.poll() is None, f"quarnel_test ended at start: {self.log()}")
@@ -352,9 +366,17 @@ def round_of_all_three(desktop, program):
     split = ["89", "198", "165", "33", "59", "C6", "A5", "21", "564512345", "0x21A5C659"]
     outputs = DECIMAL_CELLS + HEX_CELLS + ["Text2", "Label7"]
 
+    program.listen_to_new_texts()
     program.click("Command1")
     program.expect_box(PROMPT_COMMAND1)
     wait_for_results(program, "Command1's results", outputs, split)
+    # A screen reader hears each result as it is written, byte by byte.
+    heard = [(CONTROLS[name][1], text) for name, text in zip(
+        [cell for row in range(4) for cell in (DECIMAL_CELLS[row], HEX_CELLS[row])]
+        + ["Text2", "Label7"],
+        ["89", "59", "198", "C6", "165", "A5", "33", "21", "564512345", "0x21A5C659"])]
+    wait_for("the new texts to be announced", lambda: len(program.announced) >= len(heard))
+    expect_equal("the new texts announced", program.announced, heard)
     expect_equal("the quarnel that was loaded", program.loaded("libquarnel.so"),
                  [os.path.join(program.libraries, "libquarnel.so")])
 
