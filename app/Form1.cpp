@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "Accessibility.h"
 #include "CommandButton.h"
 #include "Commands.h"
 #include "Controls.h"
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +57,14 @@ constexpr std::array<std::size_t, 8> label1Places{
     placeOf("Label1(4)"), placeOf("Label1(5)"), placeOf("Label1(6)"), placeOf("Label1(7)"),
 };
 
+// The label beside each text box, which names the box for assistive technologies.
+constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
+    {placeOf("Label6"), placeOf("Text1")},
+    {placeOf("lblreassemble"), placeOf("Text2")},
+    {placeOf("Label4"), placeOf("txtStart")},
+    {placeOf("Label5"), placeOf("txtLength")},
+}};
+
 // QLineEdit keeps this much room above and below its text.
 constexpr int kLineEditVerticalMargin = 1;
 
@@ -71,6 +81,7 @@ QRect textRoom(const QLineEdit& box) {
 } // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent) {
+    accessibility::install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     resize(pixels(controls::clientWidth), pixels(controls::clientHeight));
@@ -79,6 +90,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         controls_[place] = makeControl(controls::form1[place], this);
     }
     fitFont();
+    nameForAssistiveTechnologies();
 
     connect(&command1(), &QPushButton::clicked, this,
             [this] { run(commands::interpretUsingQuarnel); });
@@ -138,6 +150,20 @@ void Form1::run(void (*command)(Form1&)) {
     }
     showFailureReport(this, *failure);
     emit commandFailed();
+}
+
+// A cell's caption is only its value; its name says which byte and base it shows. Each text box
+// is named by the label beside it, and the two result labels by what they hold.
+void Form1::nameForAssistiveTechnologies() {
+    for (int row = 0; row < 4; ++row) {
+        label1(row).setAccessibleName(QStringLiteral("byte %1, decimal").arg(row));
+        label1(4 + row).setAccessibleName(QStringLiteral("byte %1, hexadecimal").arg(row));
+    }
+    for (const auto& [label, box] : labelledBoxes) {
+        control<Label>(label).setBuddy(controls_[box]);
+    }
+    label7().setAccessibleName(QStringLiteral("Reassembled, hexadecimal"));
+    lblResult().setAccessibleName(QStringLiteral("Result"));
 }
 
 // The toolkit's default font is too wide for captions laid out for a smaller one; the same

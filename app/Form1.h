@@ -33,6 +33,7 @@ signals:
 private:
     void run(void (*command)(Form1&));
     void fitFont();
+    void nameForAssistiveTechnologies();
     template <typename Control> Control& control(std::size_t place) const;
 
     std::array<QWidget*, 26> controls_{};

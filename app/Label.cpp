@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include <QAccessible>
 #include <QEvent>
 
 Label::Label(const QString& caption, bool autoSize, QWidget* parent)
@@ -9,10 +10,14 @@ Label::Label(const QString& caption, bool autoSize, QWidget* parent)
 }
 
 void Label::setCaption(const QString& caption) {
+    const QString before = text();
     setText(caption);
     if (autoSize_) {
         adjustSize();
     }
+    // A screen reader that shows the caption as the label's text hears of the new one.
+    QAccessibleTextUpdateEvent changed(this, 0, before, caption);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void Label::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the program (`run`)
-# or for building it and running every test (`test`). Quick when nothing is missing.
+# or for building it and running every test (`test`), or for building its Debian package
+# (`package`). Quick when nothing is missing.
 set -euo pipefail
 
 purpose=${1:-run}
@@ -10,9 +11,13 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev l
     fonts-dejavu-core)
 case "$purpose" in
 run) ;;
-test) packages+=(xvfb xauth xdotool) ;;
+# The real-window tests: a display, a window manager, the accessibility bus and Debian's own
+# Python with its AT-SPI and X bindings; and the desktop entry's validator.
+test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
+    python3-xlib desktop-file-utils) ;;
+package) packages+=(dpkg-dev file) ;;
 *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|package]" >&2
     exit 2
     ;;
 esac

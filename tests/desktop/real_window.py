@@ -1,0 +1,521 @@
+"""Uses the real quarnel_test in a real window, as a person would.
+
+Each run starts its own X server (Xvfb) with a window manager (openbox), starts the program
+there, types and clicks with xdotool, and reads what the window shows through the
+accessibility tree (AT-SPI), as a screen reader would.
+
+usage: real_window.py SCENARIO PROGRAM [--install-with CMAKE]
+
+With --install-with, PROGRAM's build folder is first installed into a temporary prefix with
+`CMAKE --install`, and the scenario runs the installed program instead.
+
+Each run has a session bus (dbus-run-session), and so an accessibility bus, and a runtime
+folder of its own, so that runs side by side never share one.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+from Xlib import display as xdisplay  # noqa: E402
+
+STEP_SECONDS = 10  # the longest any one thing may take to show
+
+PROMPT_COMMAND1 = (
+    "This function will interpret the Long using quarnel.dll into its individual bytes and "
+    "then reassemble the it from those bytes using the DwordFromBytes function in the bottom "
+    "textbox.")
+PROMPT_COMMAND2 = (
+    "This function will interpret the Long using tlbinf32.dll to read the high and low words "
+    "from the Long and then the high and low bytes from the words.  Then we will reassemble "
+    "the long using quarnel.dll DwordFromBytes function.")
+REPORT_END = "\n\nquarnel_test ends when you close this message."
+
+# Each control as assistive technologies know it: its role and its accessible name.
+CONTROLS = {
+    "Command1": ("push button", "Interpret using quarnel.dll"),
+    "Command2": ("push button", "Interpret using TLBINF32.DLL"),
+    "Command3": ("push button", "Parse Dword"),
+    "Text1": ("text", "Long"),
+    "Text2": ("text", "Reassembled"),
+    "txtStart": ("text", "Start"),
+    "txtLength": ("text", "Length"),
+    "Label7": ("label", "Reassembled, hexadecimal"),
+    "lblResult": ("label", "Result"),
+}
+for row in range(4):
+    CONTROLS[f"Label1({row})"] = ("label", f"byte {row}, decimal")
+    CONTROLS[f"Label1({4 + row})"] = ("label", f"byte {row}, hexadecimal")
+
+DECIMAL_CELLS = [f"Label1({row})" for row in range(4)]
+HEX_CELLS = [f"Label1({4 + row})" for row in range(4)]
+
+# The standard sixteen colours, as the window icon's pixels must be (ARGB).
+SIXTEEN_COLOURS = {
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
+    0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF,
+    0xFF00FFFF, 0xFFFFFFFF,
+}
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def expect_equal(what, actual, expected):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def wait_for(what, condition, seconds=STEP_SECONDS):
+    """The first true value of `condition`, polled until `seconds` have passed. A control
+    that goes away while it is read (a box closing) counts as not there yet."""
+    deadline = time.monotonic() + seconds
+    gone = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except GLib.Error as error:
+            gone = error
+        # Lets the accessibility events that have come in reach their listeners.
+        while GLib.MainContext.default().iteration(False):
+            pass
+        if time.monotonic() > deadline:
+            raise Failed(f"timed out after {seconds} s waiting for {what}"
+                         + (f" (last: {gone.message})" if gone else ""))
+        time.sleep(0.02)
+
+
+class Desktop:
+    """An X server of our own with a window manager on it."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.log = open(os.path.join(folder, "desktop.log"), "w")
+        self.processes = []
+
+    def __enter__(self):
+        ready, written = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(written), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=[written], stdout=self.log, stderr=self.log))
+        os.close(written)
+        self.display = ":" + self._read_display_number(ready)
+        os.close(ready)
+        os.environ["DISPLAY"] = self.display
+
+        self.x = xdisplay.Display(self.display)
+        self.root = self.x.screen().root
+        # The user's own window manager settings and files stay out of it.
+        home = {name: os.path.join(self.folder, name) for name in ["config", "cache"]}
+        for folder in home.values():
+            os.makedirs(folder, exist_ok=True)
+        self.processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"],
+            env=dict(os.environ, XDG_CONFIG_HOME=home["config"], XDG_CACHE_HOME=home["cache"]),
+            stdout=self.log, stderr=self.log))
+        wait_for("the window manager", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"))
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(STEP_SECONDS)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.log.close()
+
+    def _read_display_number(self, ready):
+        number = b""
+        deadline = time.monotonic() + STEP_SECONDS
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            check(left > 0 and select.select([ready], [], [], left)[0], "Xvfb did not start")
+            chunk = os.read(ready, 16)
+            check(chunk, "Xvfb ended before it was ready")
+            number += chunk
+        return number.decode().strip()
+
+    def atom(self, name):
+        return self.x.intern_atom(name)
+
+    def root_property(self, name):
+        value = self.root.get_full_property(self.atom(name), 0)
+        return value.value if value else None
+
+    def client_windows(self):
+        return [self.x.create_resource_object("window", w)
+                for w in self.root_property("_NET_CLIENT_LIST") or []]
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], check=True, stdout=self.log, stderr=self.log)
+
+
+class Program:
+    """quarnel_test running on a desktop, seen through its accessibility tree."""
+
+    def __init__(self, desktop, path, libraries):
+        self.desktop = desktop
+        self.libraries = libraries  # where its outside libraries should be loaded from
+        self.log_path = os.path.join(desktop.folder, "program.log")
+        environment = dict(os.environ, DISPLAY=desktop.display, QT_QPA_PLATFORM="xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        with open(self.log_path, "w") as log:
+            self.process = subprocess.Popen([path], env=environment, stdout=log, stderr=log)
+
+        Atspi.init()
+        self.screen = Atspi.get_desktop(0)
+        # Every reading asks the program itself, never a copy from before.
+        self.screen.set_cache_mask(Atspi.Cache.NONE)
+        self.app = wait_for("quarnel_test on the accessibility bus", self._find_app)
+        self.window = wait_for("the window Form1", lambda: self.top_level("frame", "Form1"))
+        wait_for("Form1 to have the keyboard", lambda: self.has_state(self.window, "ACTIVE"))
+
+    def listen_to_new_texts(self):
+        """Starts recording each text the window announces as new: (control's name, text)."""
+        self.announced = []
+
+        def heard(event):
+            if event.type == "object:text-changed:insert":
+                self.announced.append((event.source.get_name(), event.any_data))
+
+        self.listener = Atspi.EventListener.new(heard)
+        self.listener.register("object:text-changed:insert")
+
+    def _find_app(self):
+        check(self.process.poll() is None, f"quarnel_test ended at start: {self.log()}")
+        for index in range(self.screen.get_child_count()):
+            app = self.screen.get_child_at_index(index)
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def log(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def has_state(self, accessible, state):
+        return accessible.get_state_set().contains(getattr(Atspi.StateType, state))
+
+    def children(self, accessible):
+        return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+
+    def top_level(self, role, name):
+        for window in self.children(self.app):
+            if (window.get_role_name() == role and window.get_name() == name
+                    and self.has_state(window, "SHOWING")):
+                return window
+        return None
+
+    def control(self, name):
+        role, accessible_name = CONTROLS[name]
+        found = [c for c in self.children(self.window)
+                 if c.get_role_name() == role and c.get_name() == accessible_name]
+        expect_equal(f"controls named {accessible_name!r}", len(found), 1)
+        return found[0]
+
+    def text(self, name):
+        return Atspi.Text.get_text(self.control(name), 0, -1)
+
+    def texts(self, names):
+        return [self.text(name) for name in names]
+
+    def focused(self):
+        """The role and name of the control that has the focus, if any."""
+        for control in self.children(self.window):
+            if self.has_state(control, "FOCUSED"):
+                return control.get_role_name(), control.get_name()
+        return None
+
+    # A person's hands.
+
+    def click(self, name):
+        extents = self.control(name).get_extents(Atspi.CoordType.SCREEN)
+        self.desktop.xdotool("mousemove", "--sync", str(extents.x + extents.width // 2),
+                             str(extents.y + extents.height // 2), "click", "1")
+
+    def key(self, *keys):
+        self.desktop.xdotool("key", "--delay", "20", *keys)
+
+    def type_into(self, name, text):
+        self.click(name)
+        wait_for(f"{name} to have the focus",
+                 lambda: self.has_state(self.control(name), "FOCUSED"))
+        self.key("ctrl+a", "BackSpace")
+        if text:
+            self.desktop.xdotool("type", "--delay", "20", text)
+        wait_for(f"{name} to show {text!r}", lambda: self.text(name) == text)
+
+    # Message boxes.
+
+    def box(self):
+        """The message box in front of the window, once it has the keyboard."""
+        box = wait_for("a message box", lambda: self.top_level("alert", "quarnel_test"))
+        wait_for("the box to have the keyboard", lambda: self.has_state(box, "ACTIVE"))
+        return box
+
+    def box_labels(self, box):
+        return [c.get_name() for c in self.children(box)
+                if c.get_role_name() == "label" and c.get_name()]
+
+    def box_text(self, box):
+        labels = self.box_labels(box)
+        expect_equal("text labels in the box", len(labels), 1)
+        return labels[0]
+
+    def boxes_showing(self, text):
+        return [box for box in self.children(self.app)
+                if box.get_role_name() == "alert" and self.has_state(box, "SHOWING")
+                and text in self.box_labels(box)]
+
+    def expect_box(self, text):
+        """Checks the box in front of the window and closes it with Enter."""
+        expect_equal("the box's text", self.box_text(self.box()), text)
+        self.key("Return")
+        wait_for("the box to close", lambda: not self.boxes_showing(text))
+
+    # How it ends.
+
+    def close_window(self):
+        wait_for("Form1 to have the keyboard", lambda: self.has_state(self.window, "ACTIVE"))
+        self.key("alt+F4")
+
+    def exit_status(self):
+        try:
+            return self.process.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failed("quarnel_test did not end") from None
+
+    def loaded(self, file_name):
+        """The paths of the loaded files called `file_name`."""
+        with open(f"/proc/{self.process.pid}/maps") as maps:
+            paths = {line.split(maxsplit=5)[-1].strip() for line in maps if "/" in line}
+        return sorted(p for p in paths if os.path.basename(p) == file_name)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def icon_images(desktop, window):
+    """The window's icon images as the window manager reads them: {(w, h): [ARGB...]}."""
+    data = window.get_full_property(desktop.atom("_NET_WM_ICON"), 0)
+    check(data is not None, "Form1 has no icon for the title bar")
+    values, images = list(data.value), {}
+    while values:
+        width, height = values[0], values[1]
+        images[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return images
+
+
+def check_title_bar(desktop, program):
+    def pid(window):
+        value = window.get_full_property(desktop.atom("_NET_WM_PID"), 0)
+        return value.value[0] if value else None
+
+    windows = [w for w in desktop.client_windows() if pid(w) == program.process.pid]
+    expect_equal("quarnel_test's windows", len(windows), 1)
+    title = windows[0].get_full_property(desktop.atom("_NET_WM_NAME"), 0).value
+    expect_equal("the title bar", title.decode() if isinstance(title, bytes) else title,
+                 "Form1")
+    images = icon_images(desktop, windows[0])
+    check({(16, 16), (32, 32)} <= set(images), f"icon sizes: {sorted(images)}")
+    for size in [(16, 16), (32, 32)]:
+        pixels = images[size]
+        strays = {p for p in pixels if p >> 24 != 0 and p not in SIXTEEN_COLOURS}
+        check(not strays, f"{size} icon has colours outside the sixteen: {strays}")
+        check(0xFF00FFFF in pixels and 0xFFFFFFFF in pixels,
+              f"the {size} icon shows no cyan title bar on a white window")
+
+
+def wait_for_results(program, what, names, expected):
+    """Waits for the controls to show what a command writes; a box instead fails at once."""
+    def arrived():
+        box = program.top_level("alert", "quarnel_test")
+        check(box is None, f"{what}: a box came instead: {box and program.box_text(box)!r}")
+        return program.texts(names) == expected
+
+    wait_for(what, arrived)
+
+
+def round_of_all_three(desktop, program):
+    check_title_bar(desktop, program)
+    expect_equal("focus at start", program.focused(), CONTROLS["Command1"])
+    expect_equal("Text1", program.text("Text1"), "564512345")
+    expect_equal("the byte table", program.texts(DECIMAL_CELLS + HEX_CELLS), ["Label1"] * 8)
+    expect_equal("Text2, Label7, lblResult", program.texts(["Text2", "Label7", "lblResult"]),
+                 ["", "", "Result"])
+    split = ["89", "198", "165", "33", "59", "C6", "A5", "21", "564512345", "0x21A5C659"]
+    outputs = DECIMAL_CELLS + HEX_CELLS + ["Text2", "Label7"]
+
+    program.listen_to_new_texts()
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    wait_for_results(program, "Command1's results", outputs, split)
+    # A screen reader hears each result as it is written, byte by byte.
+    heard = [(CONTROLS[name][1], text) for name, text in zip(
+        [cell for row in range(4) for cell in (DECIMAL_CELLS[row], HEX_CELLS[row])]
+        + ["Text2", "Label7"],
+        ["89", "59", "198", "C6", "165", "A5", "33", "21", "564512345", "0x21A5C659"])]
+    wait_for("the new texts to be announced", lambda: len(program.announced) >= len(heard))
+    expect_equal("the new texts announced", program.announced, heard)
+    expect_equal("the quarnel that was loaded", program.loaded("libquarnel.so"),
+                 [os.path.join(program.libraries, "libquarnel.so")])
+
+    program.type_into("Text2", "")
+    program.click("Command2")
+    program.expect_box(PROMPT_COMMAND2)
+    wait_for_results(program, "Command2's results", outputs, split)
+    expect_equal("the TLBINF32 that was loaded", program.loaded("libTLBINF32.so"),
+                 [os.path.join(program.libraries, "libTLBINF32.so")])
+
+    program.click("Command3")
+    wait_for_results(program, "Command3's result", ["lblResult"], ["679013 (0xA5C65)"])
+
+    # A second click explains nothing: the command would wait for a box before it wrote
+    # Text2, so Text2 filling up without a box open shows that none came.
+    program.type_into("Text2", "")
+    program.click("Command1")
+    came = wait_for("Command1 again", lambda: (
+        "box" if program.top_level("alert", "quarnel_test") else
+        "results" if program.text("Text2") == "564512345" else None))
+    expect_equal("what the second click of Command1 brought", came, "results")
+
+    expect_equal("Text1, txtStart, txtLength at the end",
+                 program.texts(["Text1", "txtStart", "txtLength"]), ["564512345", "4", "20"])
+    program.close_window()
+    expect_equal("exit status after closing the window", program.exit_status(), 0)
+
+
+def unreadable_text1(desktop, program):
+    program.type_into("Text1", "12abc")
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    report = program.box()
+    expect_equal("the report", program.box_text(report),
+                 'Not a number\n\nThe text "12abc" in Text1 ("Long") cannot be read as a '
+                 "number." + REPORT_END)
+    expect_equal("the byte table behind the report",
+                 program.texts(DECIMAL_CELLS + HEX_CELLS + ["Text2", "Label7"]),
+                 ["Label1"] * 8 + ["", ""])
+    program.key("Return")
+    expect_equal("exit status after the report", program.exit_status(), 1)
+
+
+def missing_library(desktop, program):
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    text = program.box_text(program.box())
+    check(text.startswith("Library cannot be loaded\n\nThe library libquarnel.so could not be "
+                          "loaded.") and text.endswith(REPORT_END), f"the report: {text!r}")
+    expect_equal("the byte table behind the report",
+                 program.texts(DECIMAL_CELLS + HEX_CELLS), ["Label1"] * 8)
+    program.key("Return")
+    expect_equal("exit status after the report", program.exit_status(), 1)
+
+
+def tab_round(desktop, program):
+    stops = ["Text1", "Text2", "Command2", "txtStart", "txtLength", "Command3", "Command1"]
+    wait_for("Command1 to have the focus", lambda: program.focused() == CONTROLS["Command1"])
+    visited = []
+    for _ in stops:
+        before = program.focused()
+        program.key("Tab")
+        visited.append(wait_for("the focus to move", lambda: (
+            program.focused() if program.focused() not in (None, before) else None)))
+    expect_equal("Tab's stops", visited, [CONTROLS[stop] for stop in stops])
+    program.key("shift+Tab")
+    wait_for("Shift+Tab back to Command3", lambda: program.focused() == CONTROLS["Command3"])
+    program.close_window()
+    expect_equal("exit status after closing the window", program.exit_status(), 0)
+
+
+SCENARIOS = {
+    "round": round_of_all_three,
+    "unreadable_text1": unreadable_text1,
+    "missing_library": missing_library,
+    "tab_round": tab_round,
+}
+
+
+def install(cmake, build, prefix):
+    subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True,
+                   stdout=subprocess.DEVNULL)
+    for path in ["share/applications/quarnel_test.desktop",
+                 "share/icons/hicolor/16x16/apps/quarnel_test.png",
+                 "share/icons/hicolor/32x32/apps/quarnel_test.png",
+                 "share/icons/hicolor/scalable/apps/quarnel_test.svg"]:
+        check(os.path.isfile(os.path.join(prefix, path)), f"not installed: {path}")
+    return (os.path.join(prefix, "bin", "quarnel_test"),
+            os.path.realpath(os.path.join(prefix, "lib", "quarnel_test")))
+
+
+def in_a_session_of_its_own():
+    """Runs this script again inside its own session bus, with its own runtime folder."""
+    with tempfile.TemporaryDirectory(prefix="quarnel_test-runtime-") as runtime:
+        environment = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        for outside in ["DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "LD_LIBRARY_PATH"]:
+            environment.pop(outside, None)
+        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__,
+                               *sys.argv[1:], "--in-session"], env=environment).returncode
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=SCENARIOS)
+    parser.add_argument("program")
+    parser.add_argument("--install-with", metavar="CMAKE")
+    parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
+    arguments = parser.parse_args()
+    if not arguments.in_session:
+        return in_a_session_of_its_own()
+
+    with tempfile.TemporaryDirectory(prefix="quarnel_test-window-") as folder:
+        program_path = os.path.realpath(arguments.program)
+        libraries = os.path.dirname(program_path)
+        if arguments.install_with:
+            program_path, libraries = install(arguments.install_with,
+                                              os.path.dirname(libraries),
+                                              os.path.join(folder, "installed"))
+        if arguments.scenario == "missing_library":
+            # The program alone, with no library beside it for its RUNPATH to find.
+            alone = os.path.join(folder, "alone")
+            os.makedirs(alone)
+            program_path = shutil.copy(program_path, alone)
+
+        with Desktop(folder) as desktop:
+            program = None
+            try:
+                program = Program(desktop, program_path, libraries)
+                SCENARIOS[arguments.scenario](desktop, program)
+            except Failed as failure:
+                said = program.log() if program else ""
+                print(f"FAILED: {failure}\n--- quarnel_test said:\n{said}", file=sys.stderr)
+                return 1
+            finally:
+                if program:
+                    program.kill()
+    print(f"passed: {arguments.scenario}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
