@@ -2,6 +2,7 @@
 # with $ORIGIN, the first is $ORIGIN itself, and there is no absolute path into the build tree,
 # no "." and no empty entry (the loader reads an empty one as the current directory).
 # Usage: cmake -DPROGRAM=<file> -P runpath_check.cmake
+cmake_policy(SET CMP0007 NEW)
 execute_process(COMMAND readelf --dynamic "${PROGRAM}" OUTPUT_VARIABLE dynamic
                 COMMAND_ERROR_IS_FATAL ANY)
 if(dynamic MATCHES "\\(RPATH\\)")
