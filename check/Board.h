@@ -1,0 +1,80 @@
+#pragma once
+
+// The memory that the supervising process shares with its workers: the queue of work, each
+// worker's place in it, what each worker has found, and the words whose bytes are already
+// checked.
+
+#include "Tally.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace check {
+
+constexpr std::uint64_t notStarted = ~std::uint64_t{0};
+
+enum class WorkerState : std::uint32_t { running, finished, loadFailed };
+
+// One worker's place; a worker that replaces a crashed one takes over its slot.
+struct Slot {
+    std::atomic<std::uint64_t> item{notStarted};
+    // The position of the call in its item, stored before the call is made, so that it names
+    // the call that a crash or a hang interrupted.
+    std::atomic<std::uint64_t> at{notStarted};
+    std::atomic<std::uint64_t> segmentStart{0};        // where this worker started in the item
+    std::array<std::atomic<std::uint32_t>, 2> words{}; // the low and high word of the Long
+    std::atomic<WorkerState> state{WorkerState::running};
+    Tally tally;
+};
+
+// Words whose upper 16 bits are all clear or all set, one bit each: lobyte and hibyte are
+// called once for each such word, however many Longs give it.
+class WordMemo {
+public:
+    static constexpr std::uint32_t noKey = ~std::uint32_t{0};
+
+    static constexpr std::uint32_t keyOf(std::uint32_t word) noexcept {
+        const std::uint32_t upper = word >> 16U;
+        if (upper == 0) {
+            return word;
+        }
+        if (upper == 0xFFFFU) {
+            return 0x10000U | (word & 0xFFFFU);
+        }
+        return noKey;
+    }
+
+    // True when the word was already claimed; claims it otherwise.
+    bool claimed(std::uint32_t key) noexcept {
+        std::atomic<std::uint64_t>& cell = cells_[key / 64U];
+        const std::uint64_t bit = std::uint64_t{1} << (key % 64U);
+        if ((cell.load(std::memory_order_relaxed) & bit) != 0) {
+            return true;
+        }
+        return (cell.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
+    }
+
+private:
+    std::array<std::atomic<std::uint64_t>, 0x20000U / 64U> cells_{};
+};
+
+struct Board {
+    // The sweep's Longs first (sweepItems items of sweepItemLongs each, the last maybe
+    // shorter), then one item per Long of the ParseDword set.
+    std::int64_t first = 0;
+    std::uint64_t longs = 0;
+    std::uint64_t sweepItemLongs = 1;
+    std::uint64_t sweepItems = 0;
+    std::uint64_t items = 0;
+
+    std::atomic<std::uint64_t> nextItem{0};
+    std::atomic<std::uint64_t> positionsDone{0}; // for the progress bar
+    // Functions no longer called, after crashing or hanging too often; read at a worker's start.
+    std::array<std::atomic<bool>, functionCount> stopped{};
+    std::array<WordMemo, 2> byteMemo; // lobyte, hibyte
+};
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<WorkerState>::is_always_lock_free);
+
+} // namespace check
