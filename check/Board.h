@@ -12,18 +12,25 @@
 namespace check {
 
 constexpr std::uint64_t notStarted = ~std::uint64_t{0};
+// Set in a position that names a Long but not which of its calls: the sweep marks each Long
+// once rather than each call, and finds the call again only when one never returned.
+constexpr std::uint64_t somewhereInLong = std::uint64_t{1} << 62U;
 
 enum class WorkerState : std::uint32_t { running, finished, loadFailed };
 
 // One worker's place; a worker that replaces a crashed one takes over its slot.
 struct Slot {
     std::atomic<std::uint64_t> item{notStarted};
-    // The position of the call in its item, stored before the call is made, so that it names
-    // the call that a crash or a hang interrupted.
+    // The position in its item of the call being made, stored before the call, so that it
+    // names the call that a crash or a hang interrupted; or of the Long being checked, with
+    // somewhereInLong set.
     std::atomic<std::uint64_t> at{notStarted};
-    std::atomic<std::uint64_t> segmentStart{0};        // where this worker started in the item
-    std::array<std::atomic<std::uint32_t>, 2> words{}; // the low and high word of the Long
+    std::atomic<std::uint64_t> segmentStart{0}; // where this worker started in the item
+    // The low and high word of the Long, stored before lobyte or hibyte is called with one.
+    std::array<std::atomic<std::uint32_t>, 2> words{};
     std::atomic<WorkerState> state{WorkerState::running};
+    // Set by a worker sent to find which call of a Long never returned, when all of them did.
+    std::atomic<bool> located{false};
     Tally tally;
 };
 

@@ -13,7 +13,6 @@ public:
     Progress& operator=(const Progress&) = delete;
     ~Progress();
 
-    bool shown() const noexcept { return terminal_ != nullptr; }
     void show(double fraction) noexcept;
     // Wipes the bar, so that the report starts on a clean line.
     void clear() noexcept;

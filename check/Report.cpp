@@ -78,6 +78,19 @@ std::string expectedText(Function function, std::uint32_t expected) {
     return resultText(function, expected);
 }
 
+// How a call that never returned ended.
+std::string interruptionText(Outcome outcome, std::int32_t status) {
+    if (outcome == Outcome::crashed) {
+        return "crashed with signal " + std::to_string(status) + " (" + signalName(status) + ")";
+    }
+    if (outcome == Outcome::hung) {
+        std::array<char, 32> seconds{};
+        std::snprintf(seconds.data(), seconds.size(), "%.2f", static_cast<double>(status) / 1000.0);
+        return std::string("gave no result within ") + seconds.data() + " s";
+    }
+    return "ended the process with exit status " + std::to_string(status);
+}
+
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
@@ -89,13 +102,13 @@ std::string exampleText(Function function, const Example& example) {
                resultText(function, example.expected) +
                ": bits 8 to 31 of a Byte argument changed the result";
     case Outcome::crashed:
-        return text + " crashed with signal " + std::to_string(example.status) + " (" +
-               signalName(example.status) + ")";
     case Outcome::hung:
-        return text + " gave no result within " +
-               std::to_string(static_cast<double>(example.status) / 1000.0).substr(0, 4) + " s";
     case Outcome::ended:
-        return text + " ended the process with exit status " + std::to_string(example.status);
+        return text + " " + interruptionText(example.outcome, example.status);
+    case Outcome::vanished:
+        return "Long " + longText(bits(example.value)) + ": a call " +
+               interruptionText(example.first, example.status) +
+               ", and none did when the calls of this Long were made again";
     }
     return text;
 }
@@ -112,6 +125,8 @@ std::string outcomeName(Outcome outcome) {
         return "hung";
     case Outcome::ended:
         return "ended the process";
+    case Outcome::vanished:
+        return "did not return once";
     }
     return "";
 }

@@ -200,6 +200,17 @@ struct Worker {
     std::uint64_t lastAt = notStarted;
     bool killedForHang = false;
     Called called{}; // what it calls at every position, as its calls are counted
+    bool locating = false;
+};
+
+// A worker that ended somewhere in a Long, waiting for its replacement to find the call.
+struct Pending {
+    std::uint64_t item = 0;
+    std::uint64_t at = 0; // of the Long
+    std::uint64_t segmentStart = 0;
+    Called called{};
+    Outcome outcome = Outcome::crashed;
+    std::int32_t status = 0;
 };
 
 class Sweep {
@@ -254,6 +265,7 @@ private:
         board.items = board.sweepItems + fieldItems;
         totalPositions_ = board.longs * stagesPerLong + fieldItems * fieldCallsPerLong;
         workers_.resize(report_.jobs);
+        pending_.resize(report_.jobs);
     }
 
     bool present(std::size_t f) const {
@@ -265,6 +277,7 @@ private:
         slot.state.store(WorkerState::running, std::memory_order_relaxed);
         slot.item.store(notStarted, std::memory_order_relaxed);
         slot.at.store(notStarted, std::memory_order_relaxed);
+        slot.located.store(false, std::memory_order_relaxed);
         const pid_t parent = getpid();
         const pid_t pid = forkChild();
         if (pid < 0) {
@@ -291,6 +304,7 @@ private:
         Worker& worker = workers_[i];
         worker = Worker{};
         worker.pid = pid;
+        worker.locating = resume && resume->locate;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
             worker.called[f] = present(f) && function != Function::lobyte &&
@@ -317,10 +331,15 @@ private:
                 continue;
             }
             --running_;
-            const bool hung = workers_[i].killedForHang;
-            const Called called = workers_[i].called;
-            workers_[i].pid = 0;
+            Worker& worker = workers_[i];
+            const bool hung = worker.killedForHang;
+            const Called called = worker.called;
+            worker.pid = 0;
             Slot& slot = slots_[i];
+            if (worker.locating && slot.located.load(std::memory_order_acquire)) {
+                vanished(i);
+                worker.locating = false;
+            }
             const WorkerState state = slot.state.load(std::memory_order_acquire);
             if (state == WorkerState::finished) {
                 continue;
@@ -329,35 +348,73 @@ private:
                 return "a worker process could not load the libraries that the first one loaded";
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
-            const std::uint64_t at = slot.at.load(std::memory_order_relaxed);
-            if (item == notStarted || at == notStarted) {
+            const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
+            if (item == notStarted || mark == notStarted) {
                 return "a worker process ended before its first call (" +
                        describeEnd(endedHow(status)) + ")";
             }
-            interrupted(slot, item, at, hung, endedHow(status), called);
-            if (!start(i, Resume{item, at + 1})) {
+            const Ended ended = endedHow(status);
+            const Outcome outcome = hung              ? Outcome::hung
+                                    : ended.signalled ? Outcome::crashed
+                                                      : Outcome::ended;
+            const std::int32_t code =
+                hung ? static_cast<std::int32_t>(options_.timeLimit * 1000.0) : ended.code;
+            std::optional<Resume> resume;
+            if (worker.locating) {
+                // Found: the call that did not return the first time has not returned again.
+                const Pending& first = pending_[i];
+                interrupted(slot, item, mark, first.outcome, first.status, first.segmentStart,
+                            first.called);
+                resume = Resume{item, mark + 1};
+            } else if ((mark & somewhereInLong) != 0) {
+                const std::uint64_t at = mark & ~somewhereInLong;
+                pending_[i] =
+                    Pending{item,   at,      slot.segmentStart.load(std::memory_order_relaxed),
+                            called, outcome, code};
+                resume = Resume{item, at, true};
+            } else {
+                interrupted(slot, item, mark, outcome, code,
+                            slot.segmentStart.load(std::memory_order_relaxed), called);
+                resume = Resume{item, mark + 1};
+            }
+            if (!start(i, resume)) {
                 return std::string("cannot start a worker process: ") + std::strerror(errno);
             }
         }
     }
 
-    void interrupted(Slot& slot, std::uint64_t item, std::uint64_t at, bool hung,
-                     const Ended& ended, const Called& called) {
+    // A worker sent to find the call that did not return found that all of the Long's calls
+    // return: the Long is reported, its function being the first one called.
+    void vanished(std::size_t i) {
+        Board& board = *board_;
+        Slot& slot = slots_[i];
+        const Pending& first = pending_[i];
+        std::uint64_t stage = 0;
+        while (stage + 1 < stagesPerLong &&
+               !first.called[index(functionOf(static_cast<Stage>(stage)))]) {
+            ++stage;
+        }
+        Example example = interruptedCall(board, slot, first.item, first.at + stage);
+        example.outcome = Outcome::vanished;
+        example.first = first.outcome;
+        example.status = first.status;
+        slot.tally.failures[index(functionAt(board, first.item, first.at + stage))].add(example);
+        addCalls(slot.tally, board, first.item, first.segmentStart, first.at, first.called);
+        board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
+    }
+
+    // The call at `at` did not return: a failure of its function, counted as made.
+    void interrupted(Slot& slot, std::uint64_t item, std::uint64_t at, Outcome outcome,
+                     std::int32_t status, std::uint64_t segmentStart, const Called& called) {
         Board& board = *board_;
         Example example = interruptedCall(board, slot, item, at);
-        if (hung) {
-            example.outcome = Outcome::hung;
-            example.status = static_cast<std::int32_t>(options_.timeLimit * 1000.0);
-        } else {
-            example.outcome = ended.signalled ? Outcome::crashed : Outcome::ended;
-            example.status = ended.code;
-        }
+        example.outcome = outcome;
+        example.status = status;
         const Function function = functionAt(board, item, at);
         slot.tally.failures[index(function)].add(example);
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        const std::uint64_t segmentStart = slot.segmentStart.load(std::memory_order_relaxed);
         addCalls(slot.tally, board, item, segmentStart, at + 1, called);
         board.positionsDone.fetch_add(at + 1 - segmentStart, std::memory_order_relaxed);
     }
@@ -369,6 +426,10 @@ private:
             Worker& worker = workers_[i];
             if (worker.pid == 0 || worker.killedForHang) {
                 continue;
+            }
+            if (worker.locating && slots_[i].located.load(std::memory_order_acquire)) {
+                vanished(i);
+                worker.locating = false;
             }
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
@@ -389,9 +450,10 @@ private:
         }
         std::uint64_t done = (*board_).positionsDone.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
-            const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
+            const std::uint64_t mark = slots_[i].at.load(std::memory_order_relaxed);
+            const std::uint64_t at = mark & ~somewhereInLong;
             const std::uint64_t start = slots_[i].segmentStart.load(std::memory_order_relaxed);
-            if (workers_[i].pid != 0 && at != notStarted && at >= start) {
+            if (workers_[i].pid != 0 && mark != notStarted && at >= start) {
                 done += at - start;
             }
         }
@@ -433,6 +495,7 @@ private:
     Shared<Board> board_;
     Shared<Slot> slots_;
     std::vector<Worker> workers_;
+    std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;

@@ -18,6 +18,7 @@ enum class Outcome : std::uint8_t {
     hung,           // no result within the time limit
     ended,          // the call ended the process without a signal
     garbageCounted, // the upper 24 bits of a Byte argument changed the result
+    vanished,       // a call of the Long crashed or hung, and none did when they were repeated
 };
 
 // One call that broke a contract, or one ParseDword field that differs from ours.
@@ -30,6 +31,7 @@ struct Example {
     std::int32_t status = 0; // the signal, or the exit status, or the time limit in ms
     Stage stage = Stage::byte0;
     Outcome outcome = Outcome::wrong;
+    Outcome first = Outcome::wrong; // for vanished: what happened the first time
 };
 
 template <std::size_t Kept> struct FirstExamples {

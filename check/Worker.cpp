@@ -33,11 +33,15 @@ public:
         : board_(board), slot_(slot), tally_(slot.tally), f_(bindings),
           called_(calledFunctions(bindings)) {}
 
-    void item(std::uint64_t item, std::uint64_t startAt) noexcept {
+    void item(std::uint64_t item, std::uint64_t startAt, bool locate) noexcept {
         slot_.item.store(item, std::memory_order_relaxed);
         slot_.segmentStart.store(startAt, std::memory_order_relaxed);
         std::uint64_t end = 0;
         if (item < board_.sweepItems) {
+            if (locate) {
+                locateLong(item, startAt / stagesPerLong);
+                slot_.located.store(true, std::memory_order_release);
+            }
             end = sweepItemSize(board_, item) * stagesPerLong;
             sweep(item, startAt);
         } else {
@@ -58,22 +62,104 @@ private:
                             static_cast<unsigned>(startAt % stagesPerLong));
             ++k;
         }
+        std::int32_t value = sweepLong(board_, item, k);
         for (; k < size; ++k) {
-            checkLong<false>(sweepLong(board_, item, k), k * stagesPerLong, orderBase, 0);
+            checkLong<false>(value, k * stagesPerLong, orderBase, 0);
+            value = static_cast<std::int32_t>(bits(value) + 1U);
         }
     }
 
-    // All the calls for one Long. A resumed Long starts at the stage after the one that
-    // never returned. Everything here is inlined: on this path a call of our own would cost
-    // as much as the call into the library.
+    // The calls of one Long that the sweep makes at every Long, each marked, their results
+    // unused: one of them did not return for the worker this one replaces.
+    void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
+        const std::int32_t value = sweepLong(board_, item, k);
+        const std::uint64_t at = k * stagesPerLong;
+        auto mark = [&](Stage stage) {
+            slot_.at.store(at + static_cast<std::uint64_t>(stage), std::memory_order_relaxed);
+        };
+        for (unsigned i = 0; i < 4; ++i) {
+            if (f_.byte[i] != nullptr) {
+                mark(static_cast<Stage>(i));
+                static_cast<void>(f_.byte[i](value));
+            }
+        }
+        if (f_.dwordFromBytes != nullptr) {
+            mark(Stage::reassembly);
+            static_cast<void>(f_.dwordFromBytes(byteOf(value, 0), byteOf(value, 1),
+                                                byteOf(value, 2), byteOf(value, 3)));
+            const std::array<std::uint32_t, 4> dirty = bytesWithGarbage(value);
+            mark(Stage::reassemblyWithGarbage);
+            static_cast<void>(f_.dwordFromBytes(dirty[0], dirty[1], dirty[2], dirty[3]));
+        }
+        if (f_.loword != nullptr) {
+            mark(Stage::lowWord);
+            static_cast<void>(f_.loword(value));
+        }
+        if (f_.hiword != nullptr) {
+            mark(Stage::highWord);
+            static_cast<void>(f_.hiword(value));
+        }
+    }
+
+    // A call being made for one Long. A resumed Long, which starts at the stage after the one
+    // that never returned, marks each call; any other marks only the Long, and the calls of
+    // lobyte and hibyte, which are not made at every Long.
+    template <bool Resumed> struct Call {
+        Sweeper& sweeper;
+        std::int32_t value;
+        std::uint64_t at;
+        std::uint64_t orderBase;
+        unsigned fromStage;
+        Stage stage = Stage::byte0;
+
+        [[gnu::always_inline]] bool due(Stage next) const noexcept {
+            if constexpr (Resumed) {
+                return static_cast<unsigned>(next) >= fromStage;
+            } else {
+                static_cast<void>(next);
+                return true;
+            }
+        }
+
+        [[gnu::always_inline]] void begin(Stage next) noexcept {
+            stage = next;
+            if constexpr (Resumed) {
+                mark(next);
+            }
+        }
+
+        [[gnu::always_inline]] void mark(Stage next) noexcept {
+            sweeper.slot_.at.store(at + static_cast<std::uint64_t>(next),
+                                   std::memory_order_relaxed);
+        }
+
+        [[gnu::always_inline]] void markLong() noexcept {
+            sweeper.slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
+        }
+
+        [[gnu::cold, gnu::noinline]] void fail(std::array<std::uint32_t, 4> arguments,
+                                               std::uint32_t expected, std::uint32_t got,
+                                               Outcome outcome = Outcome::wrong) noexcept {
+            Example example;
+            example.order = orderBase + at + static_cast<std::uint64_t>(stage);
+            example.value = value;
+            example.arguments = arguments;
+            example.expected = expected;
+            example.got = got;
+            example.stage = stage;
+            example.outcome = outcome;
+            sweeper.tally_.failures[index(functionOf(stage))].add(example);
+        }
+    };
+
+    // All the calls for one Long. Everything here is inlined: on this path a call of our own
+    // would cost as much as the call into the library.
     template <bool Resumed>
     [[gnu::always_inline]] void checkLong(std::int32_t value, std::uint64_t at,
                                           std::uint64_t orderBase, unsigned fromStage) noexcept {
-        Call call{*this, value, at, orderBase, fromStage};
-        // A mark per Long even when Byte0, which makes it otherwise, is not called, so that
-        // the supervisor never mistakes a sweep with little to call for a hang.
-        if (f_.byte[0] == nullptr) {
-            slot_.at.store(at, std::memory_order_relaxed);
+        Call<Resumed> call{*this, value, at, orderBase, fromStage};
+        if constexpr (!Resumed) {
+            call.markLong();
         }
 
         byteCall<Resumed, Stage::byte0>(call, f_.byte[0]);
@@ -82,7 +168,7 @@ private:
         byteCall<Resumed, Stage::byte3>(call, f_.byte[3]);
 
         if (f_.dwordFromBytes != nullptr) {
-            if (call.template due<Resumed>(Stage::reassembly)) {
+            if (call.due(Stage::reassembly)) {
                 call.begin(Stage::reassembly);
                 const std::array<std::uint32_t, 4> clean = {byteOf(value, 0), byteOf(value, 1),
                                                             byteOf(value, 2), byteOf(value, 3)};
@@ -92,7 +178,7 @@ private:
                     call.fail(clean, bits(value), got);
                 }
             }
-            if (call.template due<Resumed>(Stage::reassemblyWithGarbage)) {
+            if (call.due(Stage::reassemblyWithGarbage)) {
                 const std::array<std::uint32_t, 4> dirty = bytesWithGarbage(value);
                 call.begin(Stage::reassemblyWithGarbage);
                 const std::uint32_t got =
@@ -116,49 +202,9 @@ private:
                                                    (high >> 8U) & 0xFFU);
     }
 
-    struct Call {
-        Sweeper& sweeper;
-        std::int32_t value;
-        std::uint64_t at;
-        std::uint64_t orderBase;
-        unsigned fromStage;
-        Stage stage = Stage::byte0;
-
-        template <bool Resumed> [[gnu::always_inline]] bool due(Stage next) const noexcept {
-            if constexpr (Resumed) {
-                return static_cast<unsigned>(next) >= fromStage;
-            } else {
-                static_cast<void>(next);
-                return true;
-            }
-        }
-
-        // Calls are counted from the positions covered when the item is done, except those of
-        // lobyte and hibyte, which only some positions make.
-        [[gnu::always_inline]] void begin(Stage next) noexcept {
-            stage = next;
-            sweeper.slot_.at.store(at + static_cast<std::uint64_t>(next),
-                                   std::memory_order_relaxed);
-        }
-
-        [[gnu::cold, gnu::noinline]] void fail(std::array<std::uint32_t, 4> arguments,
-                                               std::uint32_t expected, std::uint32_t got,
-                                               Outcome outcome = Outcome::wrong) noexcept {
-            Example example;
-            example.order = orderBase + at + static_cast<std::uint64_t>(stage);
-            example.value = value;
-            example.arguments = arguments;
-            example.expected = expected;
-            example.got = got;
-            example.stage = stage;
-            example.outcome = outcome;
-            sweeper.tally_.failures[index(functionOf(stage))].add(example);
-        }
-    };
-
     template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] void byteCall(Call& call, ByteFunction function) noexcept {
-        if (function == nullptr || !call.template due<Resumed>(stage)) {
+    [[gnu::always_inline]] void byteCall(Call<Resumed>& call, ByteFunction function) noexcept {
+        if (function == nullptr || !call.due(stage)) {
             return;
         }
         constexpr auto i = static_cast<unsigned>(stage);
@@ -171,64 +217,78 @@ private:
 
     // The word as the word function returns it, all 32 bits, or ours when it is missing.
     template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] std::uint32_t word(Call& call, WordFunction function,
+    [[gnu::always_inline]] std::uint32_t word(Call<Resumed>& call, WordFunction function,
                                               std::uint32_t expected) noexcept {
         constexpr std::size_t which = stage == Stage::lowWord ? 0 : 1;
         if constexpr (Resumed) {
             if (static_cast<unsigned>(stage) + 1 == call.fromStage) {
                 // The word function itself never returned: its bytes are taken from our word.
-                slot_.words[which].store(expected, std::memory_order_relaxed);
                 return expected;
             }
             if (static_cast<unsigned>(stage) < call.fromStage) {
+                // Stored before the byte function that never returned was called with it.
                 return slot_.words[which].load(std::memory_order_relaxed);
             }
         }
-        std::uint32_t word = expected;
-        if (function != nullptr) {
-            call.begin(stage);
-            word = bits(function(call.value));
-            if ((word & 0xFFFFU) != expected) [[unlikely]] {
-                call.fail({bits(call.value)}, expected, word);
-            }
+        if (function == nullptr) {
+            return expected;
         }
-        slot_.words[which].store(word, std::memory_order_relaxed);
-        return word;
+        call.begin(stage);
+        const std::uint32_t got = bits(function(call.value));
+        if ((got & 0xFFFFU) != expected) [[unlikely]] {
+            call.fail({bits(call.value)}, expected, got);
+        }
+        return got;
     }
 
     template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] void wordByte(Call& call, ByteFunction function, WordMemo& memo,
+    [[gnu::always_inline]] void wordByte(Call<Resumed>& call, ByteFunction function, WordMemo& memo,
                                          std::uint32_t word, std::uint32_t expected) noexcept {
-        if (function == nullptr || !call.template due<Resumed>(stage)) {
+        if (function == nullptr || !call.due(stage)) {
             return;
         }
-        // The high word stays the same for 65536 Longs in a row: no need to ask the memo.
+        constexpr bool ofHighWord =
+            stage == Stage::highWordLowByte || stage == Stage::highWordHighByte;
         constexpr bool lowByte = stage == Stage::lowWordLowByte || stage == Stage::highWordLowByte;
+        // The high word stays the same for 65536 Longs in a row: no need to ask the memo.
         std::uint32_t& last = lastWord_[lowByte ? 0 : 1];
-        if constexpr (stage == Stage::highWordLowByte || stage == Stage::highWordHighByte) {
+        if constexpr (ofHighWord) {
             if (word == last) {
                 return;
             }
         }
         const std::uint32_t key = WordMemo::keyOf(word);
         if (key != WordMemo::noKey) {
-            if constexpr (stage == Stage::highWordLowByte || stage == Stage::highWordHighByte) {
+            if constexpr (ofHighWord) {
                 last = word;
             }
             if (memo.claimed(key)) {
                 return;
             }
         }
-        call.begin(stage);
+        calledWordByte(call, function, word, expected, stage, ofHighWord ? 1 : 0);
+    }
+
+    // Once per word: marked, so that a crash or a hang here is found at once.
+    template <bool Resumed>
+    [[gnu::noinline]] void calledWordByte(Call<Resumed>& call, ByteFunction function,
+                                          std::uint32_t word, std::uint32_t expected, Stage stage,
+                                          std::size_t which) noexcept {
+        slot_.words[which].store(word, std::memory_order_relaxed);
+        call.stage = stage;
+        call.mark(stage);
         ++tally_.calls[index(functionOf(stage))];
         const std::uint32_t got = lowByteOf(function(static_cast<std::int32_t>(word)));
+        if constexpr (!Resumed) {
+            call.markLong();
+        }
         if (got != expected) [[unlikely]] {
             call.fail({word}, expected, got);
         }
     }
 
     // ParseDword over every start and length for one Long, each pair clean and then with
-    // garbage above both Bytes.
+    // garbage above both Bytes. Every call is marked: there are few of them.
     void field(std::uint64_t item, std::uint64_t startAt) noexcept {
         if (f_.parseDword == nullptr) {
             return;
@@ -322,14 +382,14 @@ void runWorker(Board& board, Slot& slot, const Bindings& bindings,
                std::optional<Resume> resume) noexcept {
     Sweeper sweeper(board, slot, bindings);
     if (resume) {
-        sweeper.item(resume->item, resume->at);
+        sweeper.item(resume->item, resume->at, resume->locate);
     }
     for (;;) {
         const std::uint64_t item = board.nextItem.fetch_add(1, std::memory_order_relaxed);
         if (item >= board.items) {
             break;
         }
-        sweeper.item(item, 0);
+        sweeper.item(item, 0, false);
     }
     slot.state.store(WorkerState::finished, std::memory_order_release);
 }

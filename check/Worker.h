@@ -11,6 +11,9 @@ namespace check {
 struct Resume {
     std::uint64_t item = 0;
     std::uint64_t at = 0;
+    // The worker it replaces left only its Long: make that Long's calls again, marking each,
+    // to find the one that does not return, before checking on from there.
+    bool locate = false;
 };
 
 // Which functions a worker calls at every position of their stage: lobyte and hibyte, which

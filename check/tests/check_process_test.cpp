@@ -368,6 +368,21 @@ TEST(Faults, ACrashIsReportedAndEveryOtherCallStillMade) {
     EXPECT_EQ(byte1["counterexamples"][0]["signal"], 11);
 }
 
+TEST(Faults, ACrashThatDoesNotComeBackIsStillReportedWithItsLong) {
+    const Finished result = run(against(fixture("byte1_flaky", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    // Which call crashed is not known, so the Long is reported under its first function.
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): a call crashed with signal 11 "
+                              "(Segmentation fault), and none did when the calls of this Long "
+                              "were made again\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
+    EXPECT_EQ(rowOf(result.out, "Byte1").failures, 0U);
+}
+
 TEST(Faults, BitEightOfAByteArgumentIsCaughtWithGarbageOnly) {
     const Finished result = run(
         against(fixture("reads_bit8", "libquarnel.so"), referenceTlbinf32(), "0:2000", {"--json"}));
