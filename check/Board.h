@@ -40,22 +40,20 @@ class WordMemo {
 public:
     static constexpr std::uint32_t noKey = ~std::uint32_t{0};
 
+    // Without branches: on the sweep's path every taken branch costs.
     static constexpr std::uint32_t keyOf(std::uint32_t word) noexcept {
         const std::uint32_t upper = word >> 16U;
-        if (upper == 0) {
-            return word;
-        }
-        if (upper == 0xFFFFU) {
-            return 0x10000U | (word & 0xFFFFU);
-        }
-        return noKey;
+        const bool clear = upper == 0;
+        const bool set = upper == 0xFFFFU;
+        const std::uint32_t key = (word & 0xFFFFU) | (static_cast<std::uint32_t>(set) << 16U);
+        return clear || set ? key : noKey;
     }
 
     // True when the word was already claimed; claims it otherwise.
     bool claimed(std::uint32_t key) noexcept {
         std::atomic<std::uint64_t>& cell = cells_[key / 64U];
         const std::uint64_t bit = std::uint64_t{1} << (key % 64U);
-        if ((cell.load(std::memory_order_relaxed) & bit) != 0) {
+        if ((cell.load(std::memory_order_relaxed) & bit) != 0) [[likely]] {
             return true;
         }
         return (cell.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;

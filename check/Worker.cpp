@@ -110,26 +110,24 @@ private:
         std::uint64_t at;
         std::uint64_t orderBase;
         unsigned fromStage;
-        Stage stage = Stage::byte0;
 
-        [[gnu::always_inline]] bool due(Stage next) const noexcept {
+        [[gnu::always_inline]] bool due(Stage stage) const noexcept {
             if constexpr (Resumed) {
-                return static_cast<unsigned>(next) >= fromStage;
+                return static_cast<unsigned>(stage) >= fromStage;
             } else {
-                static_cast<void>(next);
+                static_cast<void>(stage);
                 return true;
             }
         }
 
-        [[gnu::always_inline]] void begin(Stage next) noexcept {
-            stage = next;
+        [[gnu::always_inline]] void begin(Stage stage) noexcept {
             if constexpr (Resumed) {
-                mark(next);
+                mark(stage);
             }
         }
 
-        [[gnu::always_inline]] void mark(Stage next) noexcept {
-            sweeper.slot_.at.store(at + static_cast<std::uint64_t>(next),
+        [[gnu::always_inline]] void mark(Stage stage) noexcept {
+            sweeper.slot_.at.store(at + static_cast<std::uint64_t>(stage),
                                    std::memory_order_relaxed);
         }
 
@@ -137,20 +135,29 @@ private:
             sweeper.slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
 
-        [[gnu::cold, gnu::noinline]] void fail(std::array<std::uint32_t, 4> arguments,
-                                               std::uint32_t expected, std::uint32_t got,
-                                               Outcome outcome = Outcome::wrong) noexcept {
-            Example example;
-            example.order = orderBase + at + static_cast<std::uint64_t>(stage);
-            example.value = value;
-            example.arguments = arguments;
-            example.expected = expected;
-            example.got = got;
-            example.stage = stage;
-            example.outcome = outcome;
-            sweeper.tally_.failures[index(functionOf(stage))].add(example);
+        // Everything is passed on by value, so that this object never leaves the registers.
+        [[gnu::always_inline]] void fail(Stage stage, std::array<std::uint32_t, 4> arguments,
+                                         std::uint32_t expected, std::uint32_t got,
+                                         Outcome outcome = Outcome::wrong) noexcept {
+            sweeper.failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage,
+                           arguments, expected, got, outcome);
         }
     };
+
+    [[gnu::cold, gnu::noinline]] void failed(std::int32_t value, std::uint64_t order, Stage stage,
+                                             std::array<std::uint32_t, 4> arguments,
+                                             std::uint32_t expected, std::uint32_t got,
+                                             Outcome outcome) noexcept {
+        Example example;
+        example.order = order;
+        example.value = value;
+        example.arguments = arguments;
+        example.expected = expected;
+        example.got = got;
+        example.stage = stage;
+        example.outcome = outcome;
+        tally_.failures[index(functionOf(stage))].add(example);
+    }
 
     // All the calls for one Long. Everything here is inlined: on this path a call of our own
     // would cost as much as the call into the library.
@@ -167,7 +174,7 @@ private:
         byteCall<Resumed, Stage::byte2>(call, f_.byte[2]);
         byteCall<Resumed, Stage::byte3>(call, f_.byte[3]);
 
-        if (f_.dwordFromBytes != nullptr) {
+        if (f_.dwordFromBytes != nullptr) [[likely]] {
             if (call.due(Stage::reassembly)) {
                 call.begin(Stage::reassembly);
                 const std::array<std::uint32_t, 4> clean = {byteOf(value, 0), byteOf(value, 1),
@@ -175,7 +182,7 @@ private:
                 const std::uint32_t got =
                     bits(f_.dwordFromBytes(clean[0], clean[1], clean[2], clean[3]));
                 if (got != bits(value)) [[unlikely]] {
-                    call.fail(clean, bits(value), got);
+                    call.fail(Stage::reassembly, clean, bits(value), got);
                 }
             }
             if (call.due(Stage::reassemblyWithGarbage)) {
@@ -184,7 +191,8 @@ private:
                 const std::uint32_t got =
                     bits(f_.dwordFromBytes(dirty[0], dirty[1], dirty[2], dirty[3]));
                 if (got != bits(value)) [[unlikely]] {
-                    call.fail(dirty, bits(value), got, Outcome::garbageCounted);
+                    call.fail(Stage::reassemblyWithGarbage, dirty, bits(value), got,
+                              Outcome::garbageCounted);
                 }
             }
         }
@@ -204,14 +212,14 @@ private:
 
     template <bool Resumed, Stage stage>
     [[gnu::always_inline]] void byteCall(Call<Resumed>& call, ByteFunction function) noexcept {
-        if (function == nullptr || !call.due(stage)) {
+        if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
         constexpr auto i = static_cast<unsigned>(stage);
         call.begin(stage);
         const std::uint32_t got = lowByteOf(function(call.value));
         if (got != byteOf(call.value, i)) [[unlikely]] {
-            call.fail({bits(call.value)}, byteOf(call.value, i), got);
+            call.fail(stage, {bits(call.value)}, byteOf(call.value, i), got);
         }
     }
 
@@ -230,13 +238,13 @@ private:
                 return slot_.words[which].load(std::memory_order_relaxed);
             }
         }
-        if (function == nullptr) {
+        if (function == nullptr) [[unlikely]] {
             return expected;
         }
         call.begin(stage);
         const std::uint32_t got = bits(function(call.value));
         if ((got & 0xFFFFU) != expected) [[unlikely]] {
-            call.fail({bits(call.value)}, expected, got);
+            call.fail(stage, {bits(call.value)}, expected, got);
         }
         return got;
     }
@@ -244,7 +252,7 @@ private:
     template <bool Resumed, Stage stage>
     [[gnu::always_inline]] void wordByte(Call<Resumed>& call, ByteFunction function, WordMemo& memo,
                                          std::uint32_t word, std::uint32_t expected) noexcept {
-        if (function == nullptr || !call.due(stage)) {
+        if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
         constexpr bool ofHighWord =
@@ -253,37 +261,39 @@ private:
         // The high word stays the same for 65536 Longs in a row: no need to ask the memo.
         std::uint32_t& last = lastWord_[lowByte ? 0 : 1];
         if constexpr (ofHighWord) {
-            if (word == last) {
+            if (word == last) [[likely]] {
                 return;
             }
         }
         const std::uint32_t key = WordMemo::keyOf(word);
-        if (key != WordMemo::noKey) {
+        if (key != WordMemo::noKey) [[likely]] {
             if constexpr (ofHighWord) {
                 last = word;
             }
-            if (memo.claimed(key)) {
+            if (memo.claimed(key)) [[likely]] {
                 return;
             }
         }
-        calledWordByte(call, function, word, expected, stage, ofHighWord ? 1 : 0);
+        calledWordByte<Resumed>(function, word, expected, stage, ofHighWord ? 1 : 0, call.value,
+                                call.at, call.orderBase);
     }
 
     // Once per word: marked, so that a crash or a hang here is found at once.
     template <bool Resumed>
-    [[gnu::noinline]] void calledWordByte(Call<Resumed>& call, ByteFunction function,
-                                          std::uint32_t word, std::uint32_t expected, Stage stage,
-                                          std::size_t which) noexcept {
+    [[gnu::noinline]] void calledWordByte(ByteFunction function, std::uint32_t word,
+                                          std::uint32_t expected, Stage stage, std::size_t which,
+                                          std::int32_t value, std::uint64_t at,
+                                          std::uint64_t orderBase) noexcept {
         slot_.words[which].store(word, std::memory_order_relaxed);
-        call.stage = stage;
-        call.mark(stage);
+        slot_.at.store(at + static_cast<std::uint64_t>(stage), std::memory_order_relaxed);
         ++tally_.calls[index(functionOf(stage))];
         const std::uint32_t got = lowByteOf(function(static_cast<std::int32_t>(word)));
         if constexpr (!Resumed) {
-            call.markLong();
+            slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
         if (got != expected) [[unlikely]] {
-            call.fail({word}, expected, got);
+            failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
+                   expected, got, Outcome::wrong);
         }
     }
 
@@ -336,7 +346,7 @@ private:
     Board& board_;
     Slot& slot_;
     Tally& tally_;
-    const Bindings& f_;
+    const Bindings f_; // a copy: one load fewer for each call
     Called called_;
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
