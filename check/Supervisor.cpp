@@ -226,7 +226,8 @@ public:
                                std::strerror(errno));
             }
         }
-        auto lastProgress = Clock::now();
+        // The bar shows at once, however short the sweep.
+        auto lastProgress = Clock::now() - progressInterval;
         while (running_ > 0) {
             if (std::string error = reap(); !error.empty()) {
                 return stopAll(error);

@@ -8,7 +8,7 @@ purpose=${1:-run}
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
-test) packages+=(libgtest-dev xvfb xauth xdotool) ;;
+test) packages+=(libgtest-dev xvfb xauth xdotool nlohmann-json3-dev) ;;
 *)
     echo "usage: $0 [run|test]" >&2
     exit 2

@@ -336,10 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
               fixture("byte3_hang", "libquarnel.so"),
               referenceTlbinf32(),
               "999000:1001000",
-              {"--time-limit", "0.5"},
+              {"--time-limit", "1"},
               "Byte3",
               1,
-              "Long 1000000 (0x000F4240): Byte3(1000000) gave no result within 0.50 s"}),
+              "Long 1000000 (0x000F4240): Byte3(1000000) gave no result within 1.00 s"}),
     [](const testing::TestParamInfo<Fault>& param) { return param.param.name; });
 
 TEST(Faults, AFaultOfOneLongIsOutsideEveryOtherRange) {
