@@ -4,6 +4,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#ifdef __linux__
+#include <link.h>
+#endif
 #endif
 
 namespace platform {
@@ -74,6 +77,25 @@ Found findFunction(LibraryHandle library, const char* exportName) {
         return {nullptr, loaderMessage()};
     }
     return {address, {}};
+#endif
+}
+
+std::string libraryPath(LibraryHandle library) {
+#ifdef _WIN32
+    std::string path(32768, '\0');
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path.data(),
+                                            static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return path;
+#elif defined(__linux__)
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
+        return {};
+    }
+    return map->l_name;
+#else
+    static_cast<void>(library);
+    return {};
 #endif
 }
 

@@ -28,4 +28,8 @@ struct Found {
 
 Found findFunction(LibraryHandle library, const char* exportName);
 
+// The full path of the file that the loader actually loaded for this handle, as the loader
+// records it; empty when the platform cannot tell.
+std::string libraryPath(LibraryHandle library);
+
 } // namespace platform

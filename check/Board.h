@@ -1,0 +1,85 @@
+#pragma once
+
+// The memory that the supervising process shares with its workers: the queue of work, each
+// worker's place in it, what each worker has found, and the words whose bytes are already
+// checked.
+
+#include "Tally.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace check {
+
+constexpr std::uint64_t notStarted = ~std::uint64_t{0};
+// Set in a position that names a Long but not which of its calls: the sweep marks each Long
+// once rather than each call, and finds the call again only when one never returned.
+constexpr std::uint64_t somewhereInLong = std::uint64_t{1} << 62U;
+
+enum class WorkerState : std::uint32_t { running, finished, loadFailed };
+
+// One worker's place; a worker that replaces a crashed one takes over its slot.
+struct Slot {
+    std::atomic<std::uint64_t> item{notStarted};
+    // The position in its item of the call being made, stored before the call, so that it
+    // names the call that a crash or a hang interrupted; or of the Long being checked, with
+    // somewhereInLong set.
+    std::atomic<std::uint64_t> at{notStarted};
+    std::atomic<std::uint64_t> segmentStart{0}; // where this worker started in the item
+    // The low and high word of the Long, stored before lobyte or hibyte is called with one.
+    std::array<std::atomic<std::uint32_t>, 2> words{};
+    std::atomic<WorkerState> state{WorkerState::running};
+    // Set by a worker sent to find which call of a Long never returned, when all of them did.
+    std::atomic<bool> located{false};
+    Tally tally;
+};
+
+// Words whose upper 16 bits are all clear or all set, one bit each: lobyte and hibyte are
+// called once for each such word, however many Longs give it.
+class WordMemo {
+public:
+    static constexpr std::uint32_t noKey = ~std::uint32_t{0};
+
+    // Without branches: on the sweep's path every taken branch costs.
+    static constexpr std::uint32_t keyOf(std::uint32_t word) noexcept {
+        const std::uint32_t upper = word >> 16U;
+        const bool clear = upper == 0;
+        const bool set = upper == 0xFFFFU;
+        const std::uint32_t key = (word & 0xFFFFU) | (static_cast<std::uint32_t>(set) << 16U);
+        return clear || set ? key : noKey;
+    }
+
+    // True when the word was already claimed; claims it otherwise.
+    bool claimed(std::uint32_t key) noexcept {
+        std::atomic<std::uint64_t>& cell = cells_[key / 64U];
+        const std::uint64_t bit = std::uint64_t{1} << (key % 64U);
+        if ((cell.load(std::memory_order_relaxed) & bit) != 0) [[likely]] {
+            return true;
+        }
+        return (cell.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
+    }
+
+private:
+    std::array<std::atomic<std::uint64_t>, 0x20000U / 64U> cells_{};
+};
+
+struct Board {
+    // The sweep's Longs first (sweepItems items of sweepItemLongs each, the last maybe
+    // shorter), then one item per Long of the ParseDword set.
+    std::int64_t first = 0;
+    std::uint64_t longs = 0;
+    std::uint64_t sweepItemLongs = 1;
+    std::uint64_t sweepItems = 0;
+    std::uint64_t items = 0;
+
+    std::atomic<std::uint64_t> nextItem{0};
+    std::atomic<std::uint64_t> positionsDone{0}; // for the progress bar
+    // Functions no longer called, after crashing or hanging too often; read at a worker's start.
+    std::array<std::atomic<bool>, functionCount> stopped{};
+    std::array<WordMemo, 2> byteMemo; // lobyte, hibyte
+};
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<WorkerState>::is_always_lock_free);
+
+} // namespace check

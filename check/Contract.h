@@ -1,0 +1,135 @@
+#pragma once
+
+// What the callers of quarnel and TLBINF32 rely on, written down independently of our reference
+// builds, and the order in which the sweep makes its calls for one Long.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace check {
+
+enum class Function : std::uint8_t {
+    Byte0,
+    Byte1,
+    Byte2,
+    Byte3,
+    DwordFromBytes,
+    ParseDword,
+    loword,
+    hiword,
+    lobyte,
+    hibyte,
+};
+constexpr std::size_t functionCount = 10;
+
+constexpr std::size_t index(Function function) noexcept {
+    return static_cast<std::size_t>(function);
+}
+
+// The export name, which is also how every report names the function.
+std::string_view functionName(Function function) noexcept;
+
+enum class Library : std::uint8_t { quarnel, tlbinf32 };
+constexpr std::size_t libraryCount = 2;
+
+constexpr std::size_t index(Library library) noexcept {
+    return static_cast<std::size_t>(library);
+}
+
+Library libraryOf(Function function) noexcept;
+// The bare name the callers load it by: "quarnel" or "TLBINF32".
+std::string_view libraryName(Library library) noexcept;
+
+// The calls for one Long, in the order the window makes them (the garbage call of
+// DwordFromBytes right after the clean one).
+enum class Stage : std::uint8_t {
+    byte0,
+    byte1,
+    byte2,
+    byte3,
+    reassembly,
+    reassemblyWithGarbage,
+    lowWord,
+    lowWordLowByte,
+    lowWordHighByte,
+    highWord,
+    highWordLowByte,
+    highWordHighByte,
+};
+constexpr std::uint64_t stagesPerLong = 12;
+
+constexpr Function functionOf(Stage stage) noexcept {
+    constexpr std::array<Function, stagesPerLong> functions = {
+        Function::Byte0,          Function::Byte1,          Function::Byte2,  Function::Byte3,
+        Function::DwordFromBytes, Function::DwordFromBytes, Function::loword, Function::lobyte,
+        Function::hibyte,         Function::hiword,         Function::lobyte, Function::hibyte,
+    };
+    return functions[static_cast<std::size_t>(stage)];
+}
+
+constexpr std::uint32_t bits(std::int32_t value) noexcept {
+    return static_cast<std::uint32_t>(value);
+}
+
+// Byte i of a Long, byte 0 the least significant.
+constexpr std::uint32_t byteOf(std::int32_t value, unsigned i) noexcept {
+    return (bits(value) >> (8U * i)) & 0xFFU;
+}
+
+constexpr std::uint32_t lowWordOf(std::int32_t value) noexcept {
+    return bits(value) & 0xFFFFU;
+}
+constexpr std::uint32_t highWordOf(std::int32_t value) noexcept {
+    return bits(value) >> 16U;
+}
+
+// The field rule we expect of ParseDword, taken bit by bit so that it shares nothing with a
+// mask-and-shift implementation: bits start to start + length - 1 of value moved down to bit
+// 0. Bits past 31 do not exist, so a field reaching past bit 31 ends there, and a length of 0
+// or a start of 32 or more gives 0.
+constexpr std::int32_t referenceField(std::int32_t value, std::uint8_t start,
+                                      std::uint8_t length) noexcept {
+    std::uint32_t field = 0;
+    for (unsigned i = 0; i < length && start + i < 32U; ++i) {
+        field |= ((bits(value) >> (start + i)) & 1U) << i;
+    }
+    return static_cast<std::int32_t>(field);
+}
+
+// 64 well-mixed bits from a seed, the same on every run.
+constexpr std::uint64_t mixed(std::uint64_t seed) noexcept {
+    std::uint64_t x = seed + 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27U)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31U);
+}
+
+constexpr std::uint32_t upper24 = 0xFFFFFF00U;
+
+// Upper 24 bits to put above a Byte argument, different for every seed and argument place.
+// The low 8 bits are always clear.
+constexpr std::uint32_t garbage(std::uint64_t seed, unsigned place) noexcept {
+    return static_cast<std::uint32_t>(mixed(seed * 4U + place)) & upper24;
+}
+
+// The arguments of the garbage call of DwordFromBytes for a Long: its bytes, each with its own
+// garbage above it. One mix per Long, since this is on the sweep's hot path.
+constexpr std::array<std::uint32_t, 4> bytesWithGarbage(std::int32_t value) noexcept {
+    const std::uint64_t low = mixed(bits(value));
+    const std::uint64_t high = low * 0xD6E8FEB86659FD93ULL;
+    return {
+        byteOf(value, 0) | (static_cast<std::uint32_t>(low) & upper24),
+        byteOf(value, 1) | (static_cast<std::uint32_t>(low >> 32U) & upper24),
+        byteOf(value, 2) | (static_cast<std::uint32_t>(high) & upper24),
+        byteOf(value, 3) | (static_cast<std::uint32_t>(high >> 32U) & upper24),
+    };
+}
+
+// The Longs for which ParseDword is called with every start and length from 0 to 255: the
+// edges of the Long range, every single bit, a few patterns, and pseudo-random ones.
+std::span<const std::int32_t> fieldLongs() noexcept;
+constexpr std::uint64_t fieldCallsPerLong = 256 * 256 * 2; // each pair clean and with garbage
+
+} // namespace check

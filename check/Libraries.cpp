@@ -1,0 +1,63 @@
+#include "Libraries.h"
+
+#include "PlatformLibrary.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace check {
+
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file) {
+    LibraryLoad load;
+    if (file) {
+        // A path, so that the loader takes this very file and does not search.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(*file, error);
+        load.fileName = error ? *file : absolute.string();
+    } else {
+        load.fileName = platform::libraryFileName(libraryName(library));
+    }
+
+    platform::Opened opened = platform::openLibrary(load.fileName);
+    if (opened.handle == nullptr) {
+        load.error = std::move(opened.error);
+        return load;
+    }
+    load.loaded = true;
+    load.path = platform::libraryPath(opened.handle);
+    if (!load.path.empty()) {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(load.path, error);
+        if (!error) {
+            load.path = canonical.string();
+        }
+    }
+    for (std::size_t i = 0; i < functionCount; ++i) {
+        const auto function = static_cast<Function>(i);
+        if (libraryOf(function) == library) {
+            const std::string name(functionName(function));
+            load.addresses[i] = platform::findFunction(opened.handle, name.c_str()).address;
+        }
+    }
+    return load;
+}
+
+Bindings bindFunctions(const std::array<void*, functionCount>& addresses) noexcept {
+    auto as = [&addresses]<typename Pointer>(Function function, Pointer& pointer) {
+        pointer = reinterpret_cast<Pointer>(addresses[index(function)]);
+    };
+    Bindings bindings;
+    as(Function::Byte0, bindings.byte[0]);
+    as(Function::Byte1, bindings.byte[1]);
+    as(Function::Byte2, bindings.byte[2]);
+    as(Function::Byte3, bindings.byte[3]);
+    as(Function::DwordFromBytes, bindings.dwordFromBytes);
+    as(Function::ParseDword, bindings.parseDword);
+    as(Function::loword, bindings.loword);
+    as(Function::hiword, bindings.hiword);
+    as(Function::lobyte, bindings.lobyte);
+    as(Function::hibyte, bindings.hibyte);
+    return bindings;
+}
+
+} // namespace check

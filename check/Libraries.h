@@ -1,0 +1,47 @@
+#pragma once
+
+// Loading the two libraries through the project's binding layer, by name through the
+// platform's usual search or from a given file.
+
+#include "Contract.h"
+#include "OutsideAbi.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace check {
+
+struct LibraryLoad {
+    std::string fileName; // what the loader was asked for
+    bool loaded = false;
+    std::string error;                            // the loader's words when it refused
+    std::string path;                             // the file it loaded
+    std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
+};
+
+// `file` replaces the search when given; a bare file name is taken as one in the current folder.
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file);
+
+// The functions as the callers declare them.
+using ByteFunction = outside::ByteResult (*)(std::int32_t);
+using WordFunction = std::int32_t (*)(std::int32_t);
+using ReassemblyFunction = std::int32_t (*)(outside::ByteArg, outside::ByteArg, outside::ByteArg,
+                                            outside::ByteArg);
+using FieldFunction = std::int32_t (*)(std::int32_t, outside::ByteArg, outside::ByteArg);
+
+// Null where a function is missing or no longer called.
+struct Bindings {
+    std::array<ByteFunction, 4> byte{};
+    ReassemblyFunction dwordFromBytes = nullptr;
+    FieldFunction parseDword = nullptr;
+    WordFunction loword = nullptr;
+    WordFunction hiword = nullptr;
+    ByteFunction lobyte = nullptr;
+    ByteFunction hibyte = nullptr;
+};
+
+Bindings bindFunctions(const std::array<void*, functionCount>& addresses) noexcept;
+
+} // namespace check

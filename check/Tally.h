@@ -1,0 +1,91 @@
+#pragma once
+
+// What the workers find, kept in memory shared with the supervising process so that it
+// survives a worker that a library crashed. Plain data only: no pointers, no allocation.
+
+#include "Contract.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace check {
+
+enum class Outcome : std::uint8_t {
+    wrong,          // a result the callers would take for a wrong value
+    crashed,        // the call ended the process with a signal
+    hung,           // no result within the time limit
+    ended,          // the call ended the process without a signal
+    garbageCounted, // the upper 24 bits of a Byte argument changed the result
+    vanished,       // a call of the Long crashed or hung, and none did when they were repeated
+};
+
+// One call that broke a contract, or one ParseDword field that differs from ours.
+struct Example {
+    std::uint64_t order = 0; // where the call comes in the sweep: the first few are kept
+    std::int32_t value = 0;  // the Long being checked
+    std::array<std::uint32_t, 4> arguments{};
+    std::uint32_t expected = 0;
+    std::uint32_t got = 0;
+    std::int32_t status = 0; // the signal, or the exit status, or the time limit in ms
+    Stage stage = Stage::byte0;
+    Outcome outcome = Outcome::wrong;
+    Outcome first = Outcome::wrong; // for vanished: what happened the first time
+};
+
+template <std::size_t Kept> struct FirstExamples {
+    std::uint64_t count = 0;
+    std::uint32_t kept = 0;
+    std::array<Example, Kept> first{};
+
+    void add(const Example& example) noexcept {
+        ++count;
+        insert(example);
+    }
+
+    // Keeps the examples in sweep order whichever worker found them first.
+    void insert(const Example& example) noexcept {
+        std::size_t at = kept;
+        while (at > 0 && first[at - 1].order > example.order) {
+            --at;
+        }
+        if (at == Kept) {
+            return;
+        }
+        const std::size_t last = std::min<std::size_t>(kept, Kept - 1);
+        for (std::size_t i = last; i > at; --i) {
+            first[i] = first[i - 1];
+        }
+        first[at] = example;
+        kept = std::min<std::uint32_t>(kept + 1, static_cast<std::uint32_t>(Kept));
+    }
+
+    void merge(const FirstExamples& other) noexcept {
+        count += other.count;
+        for (std::uint32_t i = 0; i < other.kept; ++i) {
+            insert(other.first[i]);
+        }
+    }
+};
+
+constexpr std::size_t failuresKept = 3;
+constexpr std::size_t differencesKept = 8;
+
+struct Tally {
+    std::array<std::uint64_t, functionCount> calls{};
+    std::array<FirstExamples<failuresKept>, functionCount> failures{};
+    std::uint64_t fieldCalls = 0; // clean ParseDword calls held against our field rule
+    FirstExamples<differencesKept> fieldDifferences;
+
+    void merge(const Tally& other) noexcept {
+        for (std::size_t i = 0; i < functionCount; ++i) {
+            calls[i] += other.calls[i];
+            failures[i].merge(other.failures[i]);
+        }
+        fieldCalls += other.fieldCalls;
+        fieldDifferences.merge(other.fieldDifferences);
+    }
+};
+
+} // namespace check

@@ -1,0 +1,47 @@
+// quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
+// every Long.
+#include "Options.h"
+#include "Progress.h"
+#include "Report.h"
+#include "Supervisor.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int contractsHold = 0;
+constexpr int contractFails = 1;
+constexpr int usageOrLoadError = 2;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const check::ParsedOptions parsed = check::parseOptions(arguments);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "quarnel-check: %s\n\n%.*s", parsed.error.c_str(),
+                     static_cast<int>(check::usage().size()), check::usage().data());
+        return usageOrLoadError;
+    }
+    const check::Options& options = parsed.options;
+    if (options.help) {
+        std::fwrite(check::usage().data(), 1, check::usage().size(), stdout);
+        return contractsHold;
+    }
+
+    check::CheckReport report;
+    {
+        check::Progress progress(stdout);
+        report = check::runCheck(options, [&progress](double done) { progress.show(done); });
+    }
+    const std::string text =
+        options.json ? check::jsonReport(report, options) : check::textReport(report, options);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!report.error.empty()) {
+        std::fprintf(stderr, "quarnel-check: %s\n", report.error.c_str());
+        return usageOrLoadError;
+    }
+    return check::holds(report, options.strictField) ? contractsHold : contractFails;
+}

@@ -1,0 +1,481 @@
+// quarnel-check as its users run it: a process, against our reference builds and against
+// fixture libraries with one fault each, judged by its exit status and what it prints.
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string fromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+const std::string checker = fromEnvironment("QUARNEL_CHECK");
+const std::string referenceFolder = fromEnvironment("REFERENCE_FOLDER");
+const std::string fixtureFolder = fromEnvironment("FIXTURE_FOLDER");
+
+std::string referenceQuarnel() {
+    return referenceFolder + "/libquarnel.so";
+}
+std::string referenceTlbinf32() {
+    return referenceFolder + "/libTLBINF32.so";
+}
+std::string fixture(const std::string& folder, const std::string& file) {
+    return fixtureFolder + "/" + folder + "/" + file;
+}
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Environment changes for the child: a value to set, or nothing to unset.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+[[noreturn]] void execChecker(const std::vector<std::string>& arguments,
+                              const Environment& environment) {
+    // The search path of the test's own environment must not choose the library.
+    unsetenv("LD_LIBRARY_PATH");
+    for (const auto& [name, value] : environment) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(checker.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(checker.c_str(), argv.data());
+    _exit(127);
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// stdout and stderr through pipes, as in a script.
+Finished run(const std::vector<std::string>& arguments, const Environment& environment = {}) {
+    std::array<int, 2> out{};
+    std::array<int, 2> err{};
+    if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(out[0]);
+        close(err[0]);
+        execChecker(arguments, environment);
+    }
+    close(out[1]);
+    close(err[1]);
+    Finished result;
+    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+    std::array<std::string*, 2> into = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            std::array<char, 4096> buffer{};
+            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+    }
+    result.status = exitStatus(pid);
+    return result;
+}
+
+// stdout and stderr on a terminal, as a person at a shell sees them.
+Finished runOnTerminal(const std::vector<std::string>& arguments) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execChecker(arguments, {});
+    }
+    Finished result;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = read(master, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break; // EIO once the child has closed the terminal
+        }
+        result.out.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(master);
+    result.status = exitStatus(pid);
+    return result;
+}
+
+std::vector<std::string> against(const std::string& quarnel, const std::string& tlbinf32,
+                                 const std::string& range, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"--quarnel", quarnel, "--tlbinf32", tlbinf32,
+                                          "--range",   range,   "--jobs",     "2"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+struct Row {
+    bool found = false;
+    bool missing = false;
+    std::uint64_t calls = 0;
+    std::uint64_t failures = 0;
+};
+
+// The row of a function in the text report.
+Row rowOf(const std::string& out, const std::string& function) {
+    const std::regex counted("^" + function + " +([0-9]+) +([0-9]+)$");
+    const std::regex missing("^" + function + " +missing ");
+    Row row;
+    std::size_t begin = 0;
+    while (begin < out.size()) {
+        std::size_t end = out.find('\n', begin);
+        end = end == std::string::npos ? out.size() : end;
+        const std::string line = out.substr(begin, end - begin);
+        std::smatch match;
+        if (std::regex_match(line, match, counted)) {
+            row = {true, false, std::stoull(match[1]), std::stoull(match[2])};
+        } else if (std::regex_search(line, missing)) {
+            row = {true, true, 0, 0};
+        }
+        begin = end + 1;
+    }
+    return row;
+}
+
+const std::vector<std::string> functions = {"Byte0",          "Byte1",      "Byte2",  "Byte3",
+                                            "DwordFromBytes", "ParseDword", "loword", "hiword",
+                                            "lobyte",         "hibyte"};
+
+std::string sha256sum(const std::string& path) {
+    const std::string command = "sha256sum '" + path + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 65> digest{};
+    const std::size_t got = pipe != nullptr ? std::fread(digest.data(), 1, 64, pipe) : 0;
+    if (pipe != nullptr) {
+        pclose(pipe);
+    }
+    return std::string(digest.data(), got);
+}
+
+TEST(Reference, EveryContractHoldsAndTheFilesAreNamedWithTheirDigests) {
+    const Finished result = run(against(referenceQuarnel(), referenceTlbinf32(), "-70000:70000"));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("quarnel   " + referenceQuarnel() + "\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("TLBINF32  " + referenceTlbinf32() + "\n"), std::string::npos);
+    EXPECT_NE(result.out.find("sha256 " + sha256sum(referenceQuarnel())), std::string::npos);
+    EXPECT_NE(result.out.find("sha256 " + sha256sum(referenceTlbinf32())), std::string::npos);
+    EXPECT_NE(result.out.find("exports Byte0 Byte1 Byte2 Byte3 DwordFromBytes ParseDword\n"),
+              std::string::npos);
+    for (const char* function : {"Byte0", "Byte3", "loword", "hiword"}) {
+        EXPECT_EQ(rowOf(result.out, function).calls, 140001U) << function;
+    }
+    // Once clean and once with garbage above the bytes.
+    EXPECT_EQ(rowOf(result.out, "DwordFromBytes").calls, 2U * 140001U);
+    // Every low word once: the bytes of a word are asked for only once.
+    EXPECT_EQ(rowOf(result.out, "lobyte").calls, 65536U);
+    for (const std::string& function : functions) {
+        EXPECT_EQ(rowOf(result.out, function).failures, 0U) << function;
+    }
+    EXPECT_NE(result.out.find("ParseDword field rule: agrees with ours in all"), std::string::npos);
+    EXPECT_NE(result.out.find("Every contract holds."), std::string::npos);
+    EXPECT_EQ(result.out.find('\r'), std::string::npos) << "a progress bar in a pipe";
+}
+
+TEST(Reference, FindsTheLibrariesBesideItselfAndOnTheSearchPath) {
+    const Finished beside = run({"--range", "0:10", "--jobs", "1"});
+    ASSERT_EQ(beside.status, 0) << beside.out << beside.err;
+    EXPECT_NE(beside.out.find("quarnel   " + referenceQuarnel() + "\n"), std::string::npos)
+        << beside.out;
+
+    // The search path comes before the folder of the program, as for quarnel_test.
+    const Finished searched = run({"--range", "0:10", "--jobs", "1"},
+                                  {{"LD_LIBRARY_PATH", fixtureFolder + "/field_wraps"}});
+    ASSERT_EQ(searched.status, 0) << searched.out << searched.err;
+    EXPECT_NE(searched.out.find("quarnel   " + fixture("field_wraps", "libquarnel.so") + "\n"),
+              std::string::npos)
+        << searched.out;
+    EXPECT_NE(searched.out.find("TLBINF32  " + referenceTlbinf32() + "\n"), std::string::npos);
+}
+
+TEST(Reference, JsonIsOneDocumentWithTheSameFindings) {
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "-300:300", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_TRUE(document["holds"].get<bool>());
+    EXPECT_EQ(document["libraries"][0]["path"], referenceQuarnel());
+    EXPECT_EQ(document["libraries"][0]["sha256"], sha256sum(referenceQuarnel()));
+    EXPECT_TRUE(document["libraries"][1]["exports"]["hibyte"].get<bool>());
+    EXPECT_EQ(document["range"]["longs"], 601);
+    ASSERT_EQ(document["functions"].size(), functions.size());
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        const nlohmann::json& row = document["functions"][i];
+        EXPECT_EQ(row["name"], functions[i]);
+        EXPECT_EQ(row["failures"], 0) << functions[i];
+        EXPECT_GT(row["calls"].get<std::uint64_t>(), 0U) << functions[i];
+    }
+    EXPECT_EQ(document["fieldRule"]["differences"], 0);
+}
+
+TEST(Reference, DirtyResultsAndSignExtendedWordsAreNoFault) {
+    // Garbage in bits 8 to 31 of a Byte result, and words with their sign in bits 16 to 31:
+    // the callers look at neither.
+    const Finished result =
+        run(against(referenceQuarnel(), fixture("dirty", "libTLBINF32.so"), "-70000:70000"));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    // Each low word comes back either clean or sign-extended, never both: still one call of
+    // lobyte per word.
+    EXPECT_EQ(rowOf(result.out, "lobyte").calls, 65536U);
+}
+
+struct Fault {
+    const char* name;
+    std::string quarnel;
+    std::string tlbinf32;
+    const char* range;
+    std::vector<std::string> more;
+    const char* function;
+    std::uint64_t failures;
+    const char* shown; // the first counterexample as the report shows it
+};
+
+class Faults : public testing::TestWithParam<Fault> {};
+
+TEST_P(Faults, AreFoundNamedAndShownWithTheirLong) {
+    const Fault& fault = GetParam();
+    const Finished result = run(against(fault.quarnel, fault.tlbinf32, fault.range, fault.more));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const Row row = rowOf(result.out, fault.function);
+    ASSERT_TRUE(row.found) << result.out;
+    EXPECT_EQ(row.failures, fault.failures) << result.out;
+    EXPECT_NE(result.out.find(std::string("\n    ") + fault.shown + "\n"), std::string::npos)
+        << result.out;
+    for (const std::string& other : functions) {
+        if (other != fault.function) {
+            EXPECT_EQ(rowOf(result.out, other).failures, 0U) << other << "\n" << result.out;
+        }
+    }
+    EXPECT_NE(result.out.find(std::string("Contracts fail: ") + fault.function + "\n"),
+              std::string::npos)
+        << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneEach, Faults,
+    testing::Values(
+        Fault{"byte2_once",
+              fixture("byte2_once", "libquarnel.so"),
+              referenceTlbinf32(),
+              "564512000:564513000",
+              {},
+              "Byte2",
+              1,
+              "Long 564512345 (0x21A5C659): Byte2(564512345) gave 166 (A6), expected 165 (A5)"},
+        Fault{"reads_bit8",
+              fixture("reads_bit8", "libquarnel.so"),
+              referenceTlbinf32(),
+              "0:2000",
+              {},
+              "DwordFromBytes",
+              1032,
+              "Long 1 (0x00000001): DwordFromBytes(0x89025C01, 0x910A2D00, 0x271EFF00, "
+              "0xC4AFDD00) gave 65537 (0x00010001), expected 1 (0x00000001): bits 8 to 31 of a "
+              "Byte argument changed the result"},
+        Fault{"lobyte_sign",
+              referenceQuarnel(),
+              fixture("lobyte_sign", "libTLBINF32.so"),
+              "0:1000",
+              {},
+              "lobyte",
+              512,
+              "Long 64 (0x00000040): lobyte(64 (0x00000040)) gave 192 (C0), expected 64 (40)"},
+        Fault{"byte1_crash",
+              fixture("byte1_crash", "libquarnel.so"),
+              referenceTlbinf32(),
+              "74000:75000",
+              {},
+              "Byte1",
+              1,
+              "Long 74565 (0x00012345): Byte1(74565) crashed with signal 11 (Segmentation "
+              "fault)"},
+        Fault{"byte3_hang",
+              fixture("byte3_hang", "libquarnel.so"),
+              referenceTlbinf32(),
+              "999000:1001000",
+              {"--time-limit", "1"},
+              "Byte3",
+              1,
+              "Long 1000000 (0x000F4240): Byte3(1000000) gave no result within 1.00 s"}),
+    [](const testing::TestParamInfo<Fault>& param) { return param.param.name; });
+
+TEST(Faults, AFaultOfOneLongIsOutsideEveryOtherRange) {
+    const Finished result =
+        run(against(fixture("byte2_once", "libquarnel.so"), referenceTlbinf32(), "0:5000"));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST(Faults, ACrashIsReportedAndEveryOtherCallStillMade) {
+    const Finished result = run(against(fixture("byte1_crash", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--json"}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    for (const nlohmann::json& row : document["functions"]) {
+        const std::string name = row["name"];
+        if (name == "Byte0" || name == "Byte1" || name == "Byte2" || name == "loword") {
+            // The crashed call counts as made; the calls after it in the same Long are made too.
+            EXPECT_EQ(row["calls"], 1001) << name;
+        }
+    }
+    const nlohmann::json& byte1 = document["functions"][1];
+    ASSERT_EQ(byte1["counterexamples"].size(), 1U);
+    EXPECT_EQ(byte1["counterexamples"][0]["long"], 74565);
+    EXPECT_EQ(byte1["counterexamples"][0]["outcome"], "crashed");
+    EXPECT_EQ(byte1["counterexamples"][0]["signal"], 11);
+}
+
+TEST(Faults, ACrashThatDoesNotComeBackIsStillReportedWithItsLong) {
+    const Finished result = run(against(fixture("byte1_flaky", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    // Which call crashed is not known, so the Long is reported under its first function.
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): a call crashed with signal 11 "
+                              "(Segmentation fault), and none did when the calls of this Long "
+                              "were made again\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
+    EXPECT_EQ(rowOf(result.out, "Byte1").failures, 0U);
+}
+
+TEST(Faults, BitEightOfAByteArgumentIsCaughtWithGarbageOnly) {
+    const Finished result = run(
+        against(fixture("reads_bit8", "libquarnel.so"), referenceTlbinf32(), "0:2000", {"--json"}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json& row = document["functions"][4];
+    ASSERT_EQ(row["name"], "DwordFromBytes");
+    // About half of the garbage calls have bit 8 of the second argument set; no clean call
+    // fails.
+    EXPECT_GT(row["failures"].get<int>(), 700);
+    EXPECT_LT(row["failures"].get<int>(), 1300);
+    for (const nlohmann::json& example : row["counterexamples"]) {
+        EXPECT_EQ(example["outcome"], "garbage counted");
+        const std::int32_t value = example["long"];
+        EXPECT_EQ(example["got"], value ^ 0x10000) << example["text"];
+        EXPECT_NE(example["text"].get<std::string>().find("bits 8 to 31 of a Byte argument"),
+                  std::string::npos);
+    }
+}
+
+TEST(Faults, AMissingExportIsNamedAndTheRestIsChecked) {
+    const Finished result =
+        run(against(fixture("without_byte2", "libquarnel.so"), referenceTlbinf32(), "0:1000"));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("exports Byte0 Byte1 Byte3 DwordFromBytes ParseDword\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("missing Byte2\n"), std::string::npos);
+    EXPECT_TRUE(rowOf(result.out, "Byte2").missing);
+    EXPECT_EQ(rowOf(result.out, "Byte3").calls, 1001U);
+    EXPECT_NE(result.out.find("Contracts fail: Byte2\n"), std::string::npos);
+}
+
+TEST(Faults, AFieldRuleOfItsOwnIsReportedAndFailsOnlyWhenStrict) {
+    const auto arguments =
+        against(fixture("field_wraps", "libquarnel.so"), referenceTlbinf32(), "0:100");
+    const Finished lenient = run(arguments);
+    EXPECT_EQ(lenient.status, 0) << lenient.out << lenient.err;
+    EXPECT_NE(lenient.out.find("ParseDword field rule: differs from ours in"), std::string::npos)
+        << lenient.out;
+    // The first difference in sweep order: the Long 0 differs nowhere, 1 first at start 1 and
+    // length 32, where the field wraps round to bit 0.
+    EXPECT_TRUE(std::regex_search(lenient.out,
+                                  std::regex("\n    1 \\(0x00000001\\) +1 +32  0 \\(0x00000000\\) +"
+                                             "-2147483648 \\(0x80000000\\)\n")))
+        << lenient.out;
+
+    auto strictArguments = arguments;
+    strictArguments.push_back("--strict-field");
+    const Finished strict = run(strictArguments);
+    EXPECT_EQ(strict.status, 1) << strict.out << strict.err;
+}
+
+TEST(Errors, ALibraryThatCannotBeLoadedEndsWithStatusTwo) {
+    const Finished result = run({"--quarnel", "/nonexistent/libquarnel.so", "--range", "0:1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("cannot load quarnel from /nonexistent/libquarnel.so: "),
+              std::string::npos)
+        << result.err;
+}
+
+TEST(Errors, TheJsonDocumentSaysWhichLibraryCouldNotBeLoaded) {
+    const Finished result = run({"--tlbinf32", "/nonexistent/libTLBINF32.so", "--json"});
+    EXPECT_EQ(result.status, 2);
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    EXPECT_FALSE(document["libraries"][1]["loaded"].get<bool>());
+    EXPECT_TRUE(document["libraries"][0]["loaded"].get<bool>());
+}
+
+TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--jobs", "0"}, {"--range", "5:1"}, {"--bogus"}}) {
+        SCOPED_TRACE(arguments.front());
+        const Finished result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("usage: quarnel-check"), std::string::npos) << result.err;
+    }
+}
+
+TEST(Output, AProgressBarOnlyOnATerminal) {
+    const auto arguments = against(referenceQuarnel(), referenceTlbinf32(), "0:40000000");
+    const Finished terminal = runOnTerminal(arguments);
+    EXPECT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r["), std::string::npos) << terminal.out;
+    // The bar is wiped before the report, which starts on a clean line.
+    EXPECT_NE(terminal.out.find("\r\033[Kquarnel   "), std::string::npos) << terminal.out;
+
+    const Finished piped = run(arguments);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out.find('\r'), std::string::npos);
+    EXPECT_EQ(piped.out.find('\033'), std::string::npos);
+}
+
+} // namespace

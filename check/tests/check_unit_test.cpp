@@ -1,0 +1,201 @@
+// The pieces of quarnel-check that need no library: SHA-256, the reference rules, the command
+// line, and how the first counterexamples are kept.
+#include "Contract.h"
+#include "Options.h"
+#include "Sha256.h"
+#include "Tally.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Digest {
+    std::string message;
+    const char* sha256;
+};
+
+TEST(Sha256, KnownVectorsAndBlockBoundaries) {
+    const std::vector<Digest> digests = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklm"
+         "nopqrlmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        // Lengths around the 56 bytes after which the length no longer fits the last block.
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Digest& digest : digests) {
+        SCOPED_TRACE(digest.message.size());
+        EXPECT_EQ(Sha256::ofText(digest.message), digest.sha256);
+    }
+}
+
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+    const std::string message(1000, 'q');
+    for (const std::size_t piece : {1U, 7U, 63U, 64U, 65U, 999U}) {
+        SCOPED_TRACE(piece);
+        Sha256 sha;
+        for (std::size_t at = 0; at < message.size(); at += piece) {
+            const std::string part = message.substr(at, piece);
+            sha.update(std::as_bytes(std::span(part.data(), part.size())));
+        }
+        EXPECT_EQ(sha.finishHex(), Sha256::ofText(message));
+    }
+}
+
+TEST(Sha256, AFileThatCannotBeReadHasNoDigest) {
+    EXPECT_FALSE(Sha256::ofFile("/nonexistent/libquarnel.so").has_value());
+}
+
+struct FieldCase {
+    std::int32_t value;
+    std::uint8_t start;
+    std::uint8_t length;
+    std::int32_t field;
+};
+
+TEST(ReferenceField, MovesTheSelectedBitsDown) {
+    const std::vector<FieldCase> cases = {
+        {564512345, 4, 20, 679013},
+        {-1, 28, 255, 15},
+        {-1, 0, 32, -1},
+        {-1, 0, 255, -1},
+        {-1, 31, 1, 1},
+        {-1, 31, 2, 1},
+        {-1, 32, 5, 0},
+        {-1, 255, 255, 0},
+        {123456, 3, 0, 0},
+        {-2147483647 - 1, 31, 1, 1},
+        {0x00FF0000, 16, 8, 0xFF},
+        {0x00FF0000, 12, 8, 0xF0},
+        {564512345, 0, 8, 89},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.start) + " " +
+                     std::to_string(c.length));
+        EXPECT_EQ(check::referenceField(c.value, c.start, c.length), c.field);
+    }
+}
+
+TEST(Garbage, KeepsTheBytesAndSetsEveryUpperBitOfEveryPlaceWithinAFewLongs) {
+    // A library that reads any one of the 24 bits above a Byte must be caught in a small
+    // range, whichever bit and whichever argument it is.
+    std::array<std::uint32_t, 4> seen{};
+    std::array<std::uint32_t, 4> clear{};
+    for (std::int32_t value = 0; value < 64; ++value) {
+        const auto arguments = check::bytesWithGarbage(value);
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_EQ(arguments[i] & 0xFFU, check::byteOf(value, i));
+            seen[i] |= arguments[i];
+            clear[i] |= ~arguments[i];
+        }
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i] & check::upper24, check::upper24);
+        EXPECT_EQ(clear[i] & check::upper24, check::upper24);
+    }
+}
+
+TEST(FieldLongs, HoldTheEdgesOfTheLongRangeAndNoDuplicates) {
+    const auto longs = check::fieldLongs();
+    const std::vector<std::int32_t> all(longs.begin(), longs.end());
+    for (const std::int32_t edge : {0, 1, -1, -2147483647 - 1, 2147483647, 564512345}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), edge), all.end()) << edge;
+    }
+    std::vector<std::int32_t> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+check::ParsedOptions parse(std::vector<std::string_view> arguments) {
+    return check::parseOptions(arguments);
+}
+
+TEST(Options, ReadsEveryOption) {
+    const auto parsed = parse({"--quarnel", "q.so", "--tlbinf32", "/x/t.so", "--json", "--jobs",
+                               "3", "--range", "-5:0x10", "--strict-field", "--time-limit", "0.5"});
+    ASSERT_EQ(parsed.error, "");
+    const check::Options& o = parsed.options;
+    EXPECT_EQ(o.quarnelFile, "q.so");
+    EXPECT_EQ(o.tlbinf32File, "/x/t.so");
+    EXPECT_TRUE(o.json);
+    EXPECT_EQ(o.jobs, 3U);
+    EXPECT_EQ(o.first, -5);
+    EXPECT_EQ(o.last, 16);
+    EXPECT_TRUE(o.strictField);
+    EXPECT_DOUBLE_EQ(o.timeLimit, 0.5);
+}
+
+TEST(Options, DefaultsToEveryLongOnEveryCore) {
+    const auto parsed = parse({});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.first, -2147483647 - 1);
+    EXPECT_EQ(parsed.options.last, 2147483647);
+    EXPECT_EQ(parsed.options.jobs, 0U);
+    EXPECT_FALSE(parsed.options.quarnelFile.has_value());
+}
+
+TEST(Options, RangeOfHexLongsTakesTheirBits) {
+    const auto parsed = parse({"--range", "0x80000000:0xFFFFFFFF"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.first, -2147483647 - 1);
+    EXPECT_EQ(parsed.options.last, -1);
+}
+
+struct BadLine {
+    std::vector<std::string_view> arguments;
+    std::string_view message;
+};
+
+TEST(Options, RefusesWhatItCannotRead) {
+    const std::vector<BadLine> lines = {
+        {{"--jobs", "0"}, "--jobs needs"},    {{"--jobs", "two"}, "--jobs needs"},
+        {{"--jobs"}, "--jobs needs"},         {{"--range", "5:1"}, "is empty"},
+        {{"--range", "5"}, "--range needs"},  {{"--range", "1:2147483648"}, "--range needs"},
+        {{"--range", ":3"}, "--range needs"}, {{"--time-limit", "0"}, "--time-limit needs"},
+        {{"--quarnel"}, "--quarnel needs"},   {{"--bogus"}, "unknown argument: --bogus"},
+    };
+    for (const BadLine& line : lines) {
+        SCOPED_TRACE(std::string(line.arguments.front()));
+        const auto parsed = parse(line.arguments);
+        EXPECT_NE(parsed.error.find(line.message), std::string::npos) << parsed.error;
+    }
+}
+
+check::Example at(std::uint64_t order) {
+    check::Example example;
+    example.order = order;
+    return example;
+}
+
+TEST(FirstExamples, KeepsTheEarliestWhateverTheOrderTheyCameIn) {
+    check::FirstExamples<3> a;
+    for (const std::uint64_t order : {50U, 7U, 90U, 3U}) {
+        a.add(at(order));
+    }
+    check::FirstExamples<3> b;
+    for (const std::uint64_t order : {5U, 60U}) {
+        b.add(at(order));
+    }
+    a.merge(b);
+    EXPECT_EQ(a.count, 6U);
+    ASSERT_EQ(a.kept, 3U);
+    EXPECT_EQ(a.first[0].order, 3U);
+    EXPECT_EQ(a.first[1].order, 5U);
+    EXPECT_EQ(a.first[2].order, 7U);
+}
+
+} // namespace
