@@ -1,12 +1,13 @@
 #include "ValueText.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
+#include <fast_float/fast_float.h>
 #include <limits>
 #include <system_error>
-
-#include <fast_float/fast_float.h>
 
 namespace valuetext {
 
@@ -14,21 +15,41 @@ namespace {
 
 constexpr std::string_view hexDigits = "0123456789ABCDEF";
 
-// At most this many digits fit a std::uint64_t whatever they are, so a plain whole number
-// this short is read exactly without a double.
-constexpr std::size_t exactDigits = 18;
+// Digits taken into a std::uint64_t: any 19 of them fit.
+constexpr std::size_t keptDigits = 19;
 
-constexpr bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+// A whole number below this is exact as a double.
+constexpr std::uint64_t exactInDouble = std::uint64_t{1} << 53;
+
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> exactPowersOfTen{
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+constexpr auto largestExactPower = static_cast<std::int64_t>(exactPowersOfTen.size() - 1);
+
+// An exponent beyond this takes every number out of a double's range, or to zero, whatever
+// the digits; larger ones are kept at it.
+constexpr std::int64_t exponentCap = 1'000'000;
+
+constexpr bool isBlank(char c) noexcept {
+    return c == ' ' || c == '\t';
+}
 
 // Not std::isdigit: that one depends on the locale and takes no plain char.
-constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
-// Where the number that a text begins with lies. Positions, not pointers, so that an empty
-// view with no data is never offset.
+// The number that a text begins with, taken in one pass: where it lies and, when it has at
+// most keptDigits digits, its value as digits x 10^exponent. Positions, not pointers, so that
+// an empty view with no data is never offset.
 struct Number {
     bool found = false;
     bool negative = false;
-    bool plainWhole = false; // digits only: no "." and no exponent
+    bool kept = false; // `digits` holds every digit of the mantissa
+    std::uint64_t digits = 0;
+    std::int64_t exponent = 0;
     std::size_t magnitudeBegin = 0; // just past the sign
     std::size_t end = 0;            // just past the last character of the number
 };
@@ -49,39 +70,50 @@ constexpr Number scanNumber(std::string_view text) noexcept {
     }
     number.magnitudeBegin = i;
 
+    // The digits may overflow here when there are too many; they are then not kept.
+    std::uint64_t digits = 0;
     const std::size_t wholeBegin = i;
     while (i < size && isDigit(text[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
         ++i;
     }
     std::size_t digitCount = i - wholeBegin;
-    bool point = false;
+    std::size_t fractionDigits = 0;
     if (i < size && text[i] == '.') {
-        point = true;
         ++i;
         const std::size_t fractionBegin = i;
         while (i < size && isDigit(text[i])) {
+            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
             ++i;
         }
-        digitCount += i - fractionBegin;
+        fractionDigits = i - fractionBegin;
+        digitCount += fractionDigits;
     }
     if (digitCount == 0) {
-        return number;
+        return Number{};
     }
     number.found = true;
-    number.plainWhole = !point;
+    number.kept = digitCount <= keptDigits;
+    number.digits = digits;
+    // Exact whenever the digits are kept, as there are at most keptDigits of them.
+    number.exponent = -static_cast<std::int64_t>(fractionDigits);
     number.end = i;
 
     if (i < size && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
+        bool negativeExponent = false;
         if (j < size && (text[j] == '-' || text[j] == '+')) {
+            negativeExponent = text[j] == '-';
             ++j;
         }
         const std::size_t exponentBegin = j;
+        std::int64_t exponent = 0;
         while (j < size && isDigit(text[j])) {
+            exponent = std::min(exponent * 10 + (text[j] - '0'), exponentCap);
             ++j;
         }
         if (j > exponentBegin) {
-            number.plainWhole = false;
+            number.exponent += negativeExponent ? -exponent : exponent;
             number.end = j;
         }
     }
@@ -99,7 +131,7 @@ template <typename T> constexpr Reading<T> withinRange(std::int64_t whole) noexc
     return {static_cast<T>(whole), ReadError::none};
 }
 
-// Rounds half to even by comparing with the midpoint, which is exact, rather than by
+// Rounds half to even on the part after the point, which is exact, rather than by
 // std::nearbyint, whose result would follow the floating-point environment.
 template <typename T> Reading<T> roundWithinRange(double value) noexcept {
     constexpr auto low = static_cast<double>(std::numeric_limits<T>::min());
@@ -109,44 +141,105 @@ template <typename T> Reading<T> roundWithinRange(double value) noexcept {
     if (!(value >= low - 1.0 && value <= high + 1.0)) {
         return outOfRange<T>();
     }
-    const double down = std::floor(value);
-    const double midpoint = down + 0.5; // exact: down is a whole number of at most 33 bits
-    auto whole = static_cast<std::int64_t>(down);
-    if (value > midpoint || (value == midpoint && whole % 2 != 0)) {
-        ++whole;
-    }
+    // Toward zero, and what that left: exact, as the value lies within 2^33 of zero.
+    auto whole = static_cast<std::int64_t>(value);
+    const double rest = value - static_cast<double>(whole);
+    // Without branches: where the rest falls is as good as random, so a branch on it would
+    // mostly be mispredicted.
+    const bool odd = (whole & 1) != 0;
+    whole += static_cast<std::int64_t>((rest > 0.5) | ((rest == 0.5) & odd));
+    whole -= static_cast<std::int64_t>((rest < -0.5) | ((rest == -0.5) & odd));
     return withinRange<T>(whole);
 }
 
-// Reads a number that scanNumber found; notANumber only if fast_float and the grammar were to
-// disagree on where it ends.
-template <typename T> Reading<T> convert(std::string_view text, const Number& number) noexcept {
-    // A number was found, so the text is not empty and its data is not null.
-    const std::string_view magnitude{text.data() + number.magnitudeBegin,
-                                     number.end - number.magnitudeBegin};
-
-    if (number.plainWhole && magnitude.size() <= exactDigits) {
-        std::uint64_t exact = 0;
-        for (const char c : magnitude) {
-            exact = exact * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        const auto signedExact = static_cast<std::int64_t>(exact);
-        return withinRange<T>(number.negative ? -signedExact : signedExact);
+// The nearest double of a number that scanNumber found and could not take exactly, from the
+// library; notANumber only if the library and the grammar were to disagree on where it ends.
+template <typename T>
+Reading<T> convertSlowly(std::string_view text, const Number& number) noexcept {
+    // A number was found, so the text is not empty and its data is not null. The sign stays
+    // with us: std::from_chars takes no "+".
+    const char* const first = text.data() + number.magnitudeBegin;
+    const char* const last = text.data() + number.end;
+    double magnitude = 0.0;
+    std::from_chars_result result = std::from_chars(first, last, magnitude);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double, which std::from_chars does not tell apart;
+        // fast_float gives infinity or zero.
+        const fast_float::from_chars_result slow =
+            fast_float::from_chars(first, last, magnitude, fast_float::chars_format::general);
+        result = {slow.ptr, slow.ec};
     }
-
-    // The sign stays with us: fast_float takes no "+", and the magnitude alone cannot be
-    // mistaken for "inf" or "nan" once the grammar has accepted it.
-    double value = 0.0;
-    const char* const last = magnitude.data() + magnitude.size();
-    const fast_float::from_chars_result result =
-        fast_float::from_chars(magnitude.data(), last, value, fast_float::chars_format::general);
     if (result.ec != std::errc{} || result.ptr != last) {
         return {T{}, ReadError::notANumber};
     }
-    return roundWithinRange<T>(number.negative ? -value : value);
+    return roundWithinRange<T>(number.negative ? -magnitude : magnitude);
+}
+
+template <typename T> Reading<T> convert(std::string_view text, const Number& number) noexcept {
+    if (!number.kept) {
+        return convertSlowly<T>(text, number);
+    }
+    if (number.digits == 0) {
+        return {}; // zero, whatever its exponent
+    }
+    if (number.exponent == 0) {
+        // A whole number of at most 19 digits; one of more than 32 bits is out of every range.
+        if (number.digits > std::numeric_limits<std::uint32_t>::max()) {
+            return outOfRange<T>();
+        }
+        const auto whole = static_cast<std::int64_t>(number.digits);
+        return withinRange<T>(number.negative ? -whole : whole);
+    }
+    // With at most 19 digits: from 10^11 on every reading is out of range, below 0.1 every
+    // value rounds to 0, and so does its nearest double.
+    if (number.exponent > 10) {
+        return outOfRange<T>();
+    }
+    if (number.exponent < -static_cast<std::int64_t>(keptDigits) - 1) {
+        return {};
+    }
+    if (number.digits < exactInDouble && number.exponent >= -largestExactPower &&
+        number.exponent <= largestExactPower) {
+        // Both factors are exact, so the one multiplication or division rounds once: to the
+        // nearest double, ties to even.
+        const auto digits = static_cast<double>(number.digits);
+        const double power = exactPowersOfTen[static_cast<std::size_t>(
+            number.exponent < 0 ? -number.exponent : number.exponent)];
+        const double magnitude = number.exponent < 0 ? digits / power : digits * power;
+        return roundWithinRange<T>(number.negative ? -magnitude : magnitude);
+    }
+    return convertSlowly<T>(text, number);
+}
+
+// The texts of the window are nearly always a plain whole number that is the whole text: an
+// optional "-" and digits, nothing around them. Those are read in one tight pass, exactly.
+struct PlainWhole {
+    bool found = false;
+    std::int64_t value = 0;
+};
+
+constexpr PlainWhole plainWholeText(std::string_view text) noexcept {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::size_t first = negative ? 1 : 0;
+    const std::size_t size = text.size();
+    if (size == first || size - first > keptDigits - 1) {
+        return {};
+    }
+    std::int64_t magnitude = 0;
+    for (std::size_t i = first; i < size; ++i) {
+        const auto digit = static_cast<unsigned char>(text[i] - '0');
+        if (digit > 9) {
+            return {};
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    return {true, negative ? -magnitude : magnitude};
 }
 
 template <typename T> Reading<T> readStrict(std::string_view text) noexcept {
+    if (const PlainWhole plain = plainWholeText(text); plain.found) {
+        return withinRange<T>(plain.value);
+    }
     const Number number = scanNumber(text);
     if (!number.found) {
         return {T{}, ReadError::notANumber};
@@ -160,6 +253,9 @@ template <typename T> Reading<T> readStrict(std::string_view text) noexcept {
 }
 
 template <typename T> Reading<T> readLenient(std::string_view text) noexcept {
+    if (const PlainWhole plain = plainWholeText(text); plain.found) {
+        return withinRange<T>(plain.value);
+    }
     const Number number = scanNumber(text);
     if (!number.found) {
         return {};
@@ -171,7 +267,9 @@ template <typename T> Reading<T> readLenient(std::string_view text) noexcept {
     return reading;
 }
 
-constexpr char hexDigit(std::uint32_t nibble) noexcept { return hexDigits[nibble & 0xFU]; }
+constexpr char hexDigit(std::uint32_t nibble) noexcept {
+    return hexDigits[nibble & 0xFU];
+}
 
 } // namespace
 
@@ -192,48 +290,43 @@ Reading<std::uint8_t> readLenientByte(std::string_view text) noexcept {
 }
 
 ShortText decimalText(std::int32_t value) noexcept {
-    std::array<char, std::numeric_limits<std::int32_t>::digits10 + 2> digits{};
-    // Cannot fail: the buffer holds "-2147483648".
-    const std::to_chars_result result =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value);
     ShortText text;
-    for (const char* p = digits.data(); p != result.ptr; ++p) {
-        text.append(*p);
-    }
+    char* const first = text.chars_.data();
+    // Cannot fail: there is room for "-2147483648".
+    const std::to_chars_result result = std::to_chars(first, first + text.chars_.size(), value);
+    text.size_ = static_cast<std::uint8_t>(result.ptr - first);
     return text;
 }
 
 ShortText hexText(std::int32_t value) noexcept {
     // The bits as unsigned, which gives a negative Long its two's complement.
     const auto bits = static_cast<std::uint32_t>(value);
-    unsigned count = 1;
-    while (count < 8 && (bits >> (4 * count)) != 0) {
-        ++count;
-    }
+    const int count = bits == 0 ? 1 : (std::bit_width(bits) + 3) / 4;
     ShortText text;
-    while (count > 0) {
-        --count;
-        text.append(hexDigit(bits >> (4 * count)));
+    for (int i = 0; i < count; ++i) {
+        text.chars_[static_cast<std::size_t>(i)] = hexDigit(bits >> (4 * (count - 1 - i)));
     }
+    text.size_ = static_cast<std::uint8_t>(count);
     return text;
 }
 
 ShortText twoDigitHexText(std::uint8_t value) noexcept {
     ShortText text;
-    text.append(hexDigit(static_cast<std::uint32_t>(value) >> 4));
-    text.append(hexDigit(value));
+    text.chars_[0] = hexDigit(static_cast<std::uint32_t>(value) >> 4);
+    text.chars_[1] = hexDigit(value);
+    text.size_ = 2;
     return text;
 }
 
 ShortText eightDigitHexText(std::int32_t value) noexcept {
     const auto bits = static_cast<std::uint32_t>(value);
     ShortText text;
-    text.append('0');
-    text.append('x');
-    for (unsigned shift = 32; shift > 0;) {
-        shift -= 4;
-        text.append(hexDigit(bits >> shift));
+    text.chars_[0] = '0';
+    text.chars_[1] = 'x';
+    for (std::size_t i = 0; i < 8; ++i) {
+        text.chars_[2 + i] = hexDigit(bits >> (28 - 4 * i));
     }
+    text.size_ = 10;
     return text;
 }
 

@@ -1,9 +1,8 @@
 #include "Expect.h"
 
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <sanitizer/allocator_interface.h>
 
 namespace fuzzcheck {
 
@@ -94,6 +93,8 @@ NoAllocation::NoAllocation() noexcept {
     forbidden = true;
 }
 
-NoAllocation::~NoAllocation() { forbidden = false; }
+NoAllocation::~NoAllocation() {
+    forbidden = false;
+}
 
 } // namespace fuzzcheck

@@ -50,7 +50,7 @@ Class classOf(char c) {
 }
 
 using Row = std::array<State, classCount>;
-//                                      blank  sign          digit     point       e             other
+// The next state by the class of the character: blank, sign, digit, point, e, other.
 constexpr std::array<Row, stateCount> next{{
     /* start        */ {start, signed_, whole, barePoint, dead, dead},
     /* signed_      */ {dead, dead, whole, barePoint, dead, dead},

@@ -17,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         asLong = valuetext::readLenientLong(text);
         asByte = valuetext::readLenientByte(text);
     }
-    fuzzcheck::expectSame("lenient reading as a Long", text, asLong,
-                          reference::lenientLong(text));
-    fuzzcheck::expectSame("lenient reading as a Byte", text, asByte,
-                          reference::lenientByte(text));
+    fuzzcheck::expectSame("lenient reading as a Long", text, asLong, reference::lenientLong(text));
+    fuzzcheck::expectSame("lenient reading as a Byte", text, asByte, reference::lenientByte(text));
     return 0;
 }

@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcheck::expectSame("strict Byte reading of the byte's decimal text", input,
                           valuetext::readStrictByte(byteDecimal), Reading<std::uint8_t>{byte});
     fuzzcheck::expectSame("strict reading of the decimal text and \".5\"", input,
-                          valuetext::readStrictLong(std::string(decimal) + ".5"),
-                          halfAbove(value));
+                          valuetext::readStrictLong(std::string(decimal) + ".5"), halfAbove(value));
 
     const auto same = [](unsigned long long number) {
         return fuzzcheck::Seen{ReadError::none, static_cast<long long>(number)};
