@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <fast_float/fast_float.h>
 #include <limits>
 #include <system_error>
@@ -271,6 +272,39 @@ constexpr char hexDigit(std::uint32_t nibble) noexcept {
     return hexDigits[nibble & 0xFU];
 }
 
+constexpr std::uint64_t byteSwapped(std::uint64_t x) noexcept {
+    x = ((x & 0x00FF00FF00FF00FFULL) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFULL);
+    x = ((x & 0x0000FFFF0000FFFFULL) << 16) | ((x >> 16) & 0x0000FFFF0000FFFFULL);
+    return (x << 32) | (x >> 32);
+}
+
+// The eight hex digits of the bits, most significant first, as the bytes of a std::uint64_t
+// in memory order; made at once rather than digit by digit from a table.
+constexpr std::uint64_t eightHexDigits(std::uint32_t bits) noexcept {
+    // One nibble to a byte, the least significant nibble in the lowest byte.
+    std::uint64_t x = bits;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    if constexpr (std::endian::native == std::endian::little) {
+        x = byteSwapped(x);
+    }
+    // A nibble of 10 or more carries into bit 4 once 6 is added; it then goes past '9' by
+    // the 7 characters between '9' and 'A'.
+    const std::uint64_t letters = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
+    return x + 0x3030303030303030ULL + letters * 7;
+}
+
+// Leaves out the first `count` of the digits in memory order.
+constexpr std::uint64_t withoutFirst(std::uint64_t digits, int count) noexcept {
+    const auto bits = static_cast<unsigned>(8 * count);
+    if constexpr (std::endian::native == std::endian::little) {
+        return digits >> bits;
+    } else {
+        return digits << bits;
+    }
+}
+
 } // namespace
 
 Reading<std::int32_t> readStrictLong(std::string_view text) noexcept {
@@ -301,11 +335,11 @@ ShortText decimalText(std::int32_t value) noexcept {
 ShortText hexText(std::int32_t value) noexcept {
     // The bits as unsigned, which gives a negative Long its two's complement.
     const auto bits = static_cast<std::uint32_t>(value);
-    const int count = bits == 0 ? 1 : (std::bit_width(bits) + 3) / 4;
+    const int count = (std::bit_width(bits | 1U) + 3) / 4; // zero has one digit
+    const std::uint64_t digits = withoutFirst(eightHexDigits(bits), 8 - count);
     ShortText text;
-    for (int i = 0; i < count; ++i) {
-        text.chars_[static_cast<std::size_t>(i)] = hexDigit(bits >> (4 * (count - 1 - i)));
-    }
+    // All eight bytes: those past the size are zeros and not part of the text.
+    std::memcpy(text.chars_.data(), &digits, sizeof digits);
     text.size_ = static_cast<std::uint8_t>(count);
     return text;
 }
@@ -319,13 +353,11 @@ ShortText twoDigitHexText(std::uint8_t value) noexcept {
 }
 
 ShortText eightDigitHexText(std::int32_t value) noexcept {
-    const auto bits = static_cast<std::uint32_t>(value);
+    const std::uint64_t digits = eightHexDigits(static_cast<std::uint32_t>(value));
     ShortText text;
     text.chars_[0] = '0';
     text.chars_[1] = 'x';
-    for (std::size_t i = 0; i < 8; ++i) {
-        text.chars_[2 + i] = hexDigit(bits >> (28 - 4 * i));
-    }
+    std::memcpy(text.chars_.data() + 2, &digits, sizeof digits);
     text.size_ = 10;
     return text;
 }
