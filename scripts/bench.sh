@@ -75,9 +75,10 @@ done
 gbench() {
     local binary=$1
     shift
-    LD_LIBRARY_PATH="$PWD/$build/bin" "$binary" --benchmark_repetitions=9 \
+    LD_LIBRARY_PATH="$PWD/$build/bin" "$binary" --benchmark_repetitions=5 \
         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-        --benchmark_format=csv "$@" 2>/dev/null | tr -d '"' | awk -F, '$1 ~ /_median$/ { sub(/_median$/, "", $1); print }'
+        --benchmark_format=csv "$@" 2>/dev/null | tr -d '"' |
+        awk -F, -v OFS=, '$1 ~ /_median$/ { sub(/(\/manual_time)?_median$/, "", $1); print }'
 }
 gbench "$build/bench/click_bench" >"$work/click"
 gbench "$build/bench/valuetext_bench" >"$work/valuetext"
