@@ -237,10 +237,9 @@ constexpr PlainWhole plainWholeText(std::string_view text) noexcept {
     return {true, negative ? -magnitude : magnitude};
 }
 
-template <typename T> Reading<T> readStrict(std::string_view text) noexcept {
-    if (const PlainWhole plain = plainWholeText(text); plain.found) {
-        return withinRange<T>(plain.value);
-    }
+// The long ways are functions of their own, so that the plain whole number is read without
+// setting up the stack frame that they need.
+template <typename T> [[gnu::noinline]] Reading<T> readStrictly(std::string_view text) noexcept {
     const Number number = scanNumber(text);
     if (!number.found) {
         return {T{}, ReadError::notANumber};
@@ -253,10 +252,7 @@ template <typename T> Reading<T> readStrict(std::string_view text) noexcept {
     return convert<T>(text, number);
 }
 
-template <typename T> Reading<T> readLenient(std::string_view text) noexcept {
-    if (const PlainWhole plain = plainWholeText(text); plain.found) {
-        return withinRange<T>(plain.value);
-    }
+template <typename T> [[gnu::noinline]] Reading<T> readLeniently(std::string_view text) noexcept {
     const Number number = scanNumber(text);
     if (!number.found) {
         return {};
@@ -266,6 +262,20 @@ template <typename T> Reading<T> readLenient(std::string_view text) noexcept {
         return {};
     }
     return reading;
+}
+
+template <typename T> Reading<T> readStrict(std::string_view text) noexcept {
+    if (const PlainWhole plain = plainWholeText(text); plain.found) {
+        return withinRange<T>(plain.value);
+    }
+    return readStrictly<T>(text);
+}
+
+template <typename T> Reading<T> readLenient(std::string_view text) noexcept {
+    if (const PlainWhole plain = plainWholeText(text); plain.found) {
+        return withinRange<T>(plain.value);
+    }
+    return readLeniently<T>(text);
 }
 
 constexpr char hexDigit(std::uint32_t nibble) noexcept {
