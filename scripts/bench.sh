@@ -88,6 +88,8 @@ field() { awk -F, -v n="$2" -v c="$3" '$1 == n { print $c }' "$1"; }
 
 row() { printf '| %s | %s | %s | %s | %s |\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+fixed() { awk -v v="$1" -v d="$2" 'BEGIN { printf("%." d "f", v) }'; }
+millions() { awk -v v="$1" 'BEGIN { printf "%.0f", v / 1e6 }'; }
 
 echo
 echo "Machine: $(lscpu | awk -F': +' '/^Model name/ { print $2; exit }'), $(nproc) cores," \
@@ -96,7 +98,8 @@ echo "Command: scripts/bench.sh (RUNS=$runs)"
 echo
 row "Measure" "quarnel_test" "Baseline" "Ratio" "Goal"
 row "---" "---:" "---:" "---:" "---"
-row "Start-up to first painted frame, median of $runs (ms)" "${start_ms[0]}" "${start_ms[1]}" \
+row "Start-up to first painted frame, median of $runs (ms)" "$(fixed "${start_ms[0]}" 1)" \
+    "$(fixed "${start_ms[1]}" 1)" \
     "$(ratio "${start_ms[0]}" "${start_ms[1]}")" "at most 1.05"
 row "Peak memory at first frame, median (KiB)" "${start_kib[0]}" "${start_kib[1]}" \
     "$(ratio "${start_kib[0]}" "${start_kib[1]}")" "at most 1.05"
@@ -104,13 +107,13 @@ for button in Command1 Command2 Command3; do
     click=$(field "$work/click" "click/$button" 3)
     write=$(field "$work/click" "write_texts/$button" 3)
     row "Click on $button after its box, to the last text written (µs); baseline: the same texts written" \
-        "$click" "$write" "$(ratio "$click" "$write")" "at most 1.5"
+        "$(fixed "$click" 1)" "$(fixed "$write" 1)" "$(ratio "$click" "$write")" "at most 1.5"
 done
 throughput() {
     local ours theirs
     ours=$(field "$work/valuetext" "$1" 7)
     theirs=$(field "$work/valuetext" "$2" 7)
-    row "$3 (million per s); baseline: $4" "$(ratio "$ours" 1e6)" "$(ratio "$theirs" 1e6)" \
+    row "$3 (million per s); baseline: $4" "$(millions "$ours")" "$(millions "$theirs")" \
         "$(ratio "$ours" "$theirs")" "at least 0.8"
 }
 throughput read/strict_long/whole read/from_chars_int32/whole "Strict reading as a Long, whole-number texts" "std::from_chars to int32"
@@ -125,7 +128,8 @@ throughput text/two_digit_hex text/to_chars_hex_byte "Two-digit hex text" "std::
 throughput text/eight_digit_hex text/to_chars_hex_eight "Eight-digit hex text" "std::to_chars, base 16"
 bound=$(field "$work/binding" binding/bound 3)
 direct=$(field "$work/binding" binding/direct_pointer 3)
-row "Bound call of Byte0 (ns); baseline: a plain function pointer" "$bound" "$direct" \
+row "Bound call of Byte0 (ns); baseline: a plain function pointer" "$(fixed "$bound" 2)" \
+    "$(fixed "$direct" 2)" \
     "$(ratio "$bound" "$direct")" "no lock, lookup or allocation"
 row "Allocations in the bound calls after the first" \
     "$(field "$work/binding" binding/bound 11)" "$(field "$work/binding" binding/direct_pointer 11)" "" "0"
