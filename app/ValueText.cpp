@@ -57,7 +57,7 @@ struct Number {
 
 // Takes the longest number of the grammar at the start of the text, blanks before it aside.
 // An exponent without digits ("1e", "1e+") is not part of the number.
-constexpr Number scanNumber(std::string_view text) noexcept {
+[[gnu::always_inline]] constexpr Number scanNumber(std::string_view text) noexcept {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size && isBlank(text[i])) {
@@ -176,7 +176,61 @@ Reading<T> convertSlowly(std::string_view text, const Number& number) noexcept {
     return roundWithinRange<T>(number.negative ? -magnitude : magnitude);
 }
 
-template <typename T> Reading<T> convert(std::string_view text, const Number& number) noexcept {
+// Below this, digits x 10^-places lies further from every halfway point than half the spacing
+// of doubles there (unless it is on one), so its nearest double rounds to the same whole
+// number as the exact value: whole-number arithmetic gives the contract's result.
+constexpr std::uint64_t exactlyRounded = std::uint64_t{1} << 51;
+
+// digits / Power, halfway going to the even neighbour; a constant divisor, so no division.
+template <std::uint64_t Power>
+constexpr std::int64_t halfEvenQuotient(std::uint64_t digits) noexcept {
+    const std::uint64_t quotient = digits / Power;
+    const std::uint64_t twiceRest = 2 * (digits % Power);
+    const bool up = (twiceRest > Power) | ((twiceRest == Power) & ((quotient & 1) != 0));
+    return static_cast<std::int64_t>(quotient + static_cast<std::uint64_t>(up));
+}
+
+// digits x 10^-places rounded half to even, for digits below exactlyRounded.
+constexpr std::int64_t halfEvenQuotient(std::uint64_t digits, std::int64_t places) noexcept {
+    switch (places) {
+    case 1:
+        return halfEvenQuotient<10ULL>(digits);
+    case 2:
+        return halfEvenQuotient<100ULL>(digits);
+    case 3:
+        return halfEvenQuotient<1'000ULL>(digits);
+    case 4:
+        return halfEvenQuotient<10'000ULL>(digits);
+    case 5:
+        return halfEvenQuotient<100'000ULL>(digits);
+    case 6:
+        return halfEvenQuotient<1'000'000ULL>(digits);
+    case 7:
+        return halfEvenQuotient<10'000'000ULL>(digits);
+    case 8:
+        return halfEvenQuotient<100'000'000ULL>(digits);
+    case 9:
+        return halfEvenQuotient<1'000'000'000ULL>(digits);
+    case 10:
+        return halfEvenQuotient<10'000'000'000ULL>(digits);
+    case 11:
+        return halfEvenQuotient<100'000'000'000ULL>(digits);
+    case 12:
+        return halfEvenQuotient<1'000'000'000'000ULL>(digits);
+    case 13:
+        return halfEvenQuotient<10'000'000'000'000ULL>(digits);
+    case 14:
+        return halfEvenQuotient<100'000'000'000'000ULL>(digits);
+    case 15:
+        return halfEvenQuotient<1'000'000'000'000'000ULL>(digits);
+    default:
+        return 0; // 10^16 and more: digits below 2^51 make less than a half
+    }
+}
+
+template <typename T>
+[[gnu::always_inline]] inline Reading<T> convert(std::string_view text,
+                                                 const Number& number) noexcept {
     if (!number.kept) {
         return convertSlowly<T>(text, number);
     }
@@ -198,6 +252,10 @@ template <typename T> Reading<T> convert(std::string_view text, const Number& nu
     }
     if (number.exponent < -static_cast<std::int64_t>(keptDigits) - 1) {
         return {};
+    }
+    if (number.digits < exactlyRounded && number.exponent < 0) {
+        const std::int64_t whole = halfEvenQuotient(number.digits, -number.exponent);
+        return withinRange<T>(number.negative ? -whole : whole);
     }
     if (number.digits < exactInDouble && number.exponent >= -largestExactPower &&
         number.exponent <= largestExactPower) {
