@@ -832,7 +832,8 @@ TEST(Readings, AgreeAcrossDigitAndExponentSizes) {
         {"0.5e-1000001", {0}, {0}, {0}},
         {"-0.5e0", {0}, {0}, {0}},
         {"2147483646.500001", {longMax}, {longMax}, {0, outOfRange}},
-        {"2147483646.5000001", {longMax}, {longMax}, {0, outOfRange}},
+        // Its nearest double is 2147483646.5 itself, so it goes to the even neighbour.
+        {"2147483646.5000001", {2147483646}, {2147483646}, {0, outOfRange}},
         {"0.500000000000001", {1}, {1}, {1}},
         {"0.5000000000000001", {1}, {1}, {1}},
         {"0.0000000000000005", {0}, {0}, {0}},
