@@ -65,7 +65,9 @@ Reading<std::uint8_t> readStrictByte(std::string_view text) noexcept;
 Reading<std::int32_t> readLenientLong(std::string_view text) noexcept;
 Reading<std::uint8_t> readLenientByte(std::string_view text) noexcept;
 
-// A short text made without allocating; long enough for any of the texts below.
+// A short text made without allocating; long enough for any of the texts below. Larger than
+// two registers, so that it is returned in memory and built in place, never packed into
+// registers byte by byte (which stalls on reading back what was just stored).
 class ShortText {
 public:
     constexpr std::string_view view() const noexcept { return {chars_.data(), size_}; }
@@ -74,10 +76,14 @@ public:
         return a.view() == b;
     }
 
-    void append(char c) noexcept { chars_[size_++] = c; }
-
 private:
-    std::array<char, 15> chars_{}; // with size_, 16 bytes: returned in registers
+    // They write the characters in place and set the size once.
+    friend ShortText decimalText(std::int32_t value) noexcept;
+    friend ShortText hexText(std::int32_t value) noexcept;
+    friend ShortText twoDigitHexText(std::uint8_t value) noexcept;
+    friend ShortText eightDigitHexText(std::int32_t value) noexcept;
+
+    std::array<char, 16> chars_{};
     std::uint8_t size_ = 0;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the program (`run`)
 # or for building it and running every test (`test`), or for building its Debian package
-# (`package`). Quick when nothing is missing.
+# (`package`), or for running scripts/bench.sh (`bench`). Quick when nothing is missing.
 set -euo pipefail
 
 purpose=${1:-run}
@@ -13,12 +13,13 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev l
 case "$purpose" in
 run) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
-# Python with its AT-SPI and X bindings; and the desktop entry's validator.
+# Python with its AT-SPI and X bindings; the desktop entry's validator; clang for the fuzzers.
 test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
-    python3-xlib desktop-file-utils) ;;
+    python3-xlib desktop-file-utils clang libclang-rt-14-dev) ;;
 package) packages+=(dpkg-dev file) ;;
+bench) packages+=(libbenchmark-dev xvfb time) ;;
 *)
-    echo "usage: $0 [run|test|package]" >&2
+    echo "usage: $0 [run|test|package|bench]" >&2
     exit 2
     ;;
 esac

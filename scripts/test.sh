@@ -6,3 +6,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 scripts/build.sh default
 ctest --preset default
+
+# The same suite again under AddressSanitizer, LeakSanitizer and UBSan.
+scripts/build.sh asan
+ctest --preset asan
+
+# A bounded fuzz run of each value-text rule; it must find nothing.
+scripts/build.sh fuzz
+ctest --preset fuzz

@@ -887,4 +887,56 @@ TEST(EightDigitHexText, PrefixAndEightDigits) {
     }
 }
 
+// Texts on both sides of every place where the number of digits or the size of the exponent
+// changes how a reading reaches its double, checked against the rounding contract.
+TEST(Readings, AgreeAcrossDigitAndExponentSizes) {
+    struct Case {
+        std::string_view text;
+        LongReading strictLong;
+        LongReading lenientLong;
+        ByteReading strictByte;
+    };
+    const Case cases[] = {
+        {"9999999999999999999", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"18446744073709551616", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"1844674407370955161e-18", {2}, {2}, {2}},
+        {"18446744073709551615e-19", {2}, {2}, {2}},
+        {"10000000000000000000e-19", {1}, {1}, {1}},
+        {"2147483647.000000000", {longMax}, {longMax}, {0, outOfRange}},
+        {"2147483646.50000000", {2147483646}, {2147483646}, {0, outOfRange}},
+        {"2147483645.5", {2147483646}, {2147483646}, {0, outOfRange}},
+        {"4503599627370497e-15", {5}, {5}, {5}},
+        {"9007199254740993e-15", {9}, {9}, {9}},
+        {"2.555e2", {256}, {256}, {0, outOfRange}},
+        {"25.45e1", {254}, {254}, {254}},
+        {"5e-22", {0}, {0}, {0}},
+        {"5e-23", {0}, {0}, {0}},
+        {"1e10", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"1e11", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"0.00000000001e11", {1}, {1}, {1}},
+        {"100000000000e-11", {1}, {1}, {1}},
+        {"1e1000001", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"0.5e-1000001", {0}, {0}, {0}},
+        {"-0.5e0", {0}, {0}, {0}},
+        {"2147483646.500001", {longMax}, {longMax}, {0, outOfRange}},
+        // Its nearest double is 2147483646.5 itself, so it goes to the even neighbour.
+        {"2147483646.5000001", {2147483646}, {2147483646}, {0, outOfRange}},
+        {"0.500000000000001", {1}, {1}, {1}},
+        {"0.5000000000000001", {1}, {1}, {1}},
+        {"0.0000000000000005", {0}, {0}, {0}},
+        {"2.50000000000000", {2}, {2}, {2}},
+        {"2.500000000000000", {2}, {2}, {2}},
+        {"-2.50000000000000", {-2}, {-2}, {0, outOfRange}},
+        {"1.5000000000000000", {2}, {2}, {2}},
+        {"1e11x", {0, notANumber}, {0, outOfRange}, {0, notANumber}},
+        {"5e-23x", {0, notANumber}, {0}, {0, notANumber}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(valuetext::readStrictLong(c.text), c.strictLong);
+        EXPECT_EQ(valuetext::readLenientLong(c.text), c.lenientLong);
+        EXPECT_EQ(valuetext::readStrictByte(c.text), c.strictByte);
+    }
+}
+
 } // namespace
