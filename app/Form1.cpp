@@ -28,25 +28,25 @@ QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QWidget* makeControl(const controls::Control& spec, QWidget* window) {
+QWidget* makeControl(const controls::Control& entry, QWidget* window) {
     QWidget* widget = nullptr;
-    switch (spec.kind) {
+    switch (entry.kind) {
     case controls::Kind::button:
-        widget = new CommandButton(qText(spec.initialText), window);
+        widget = new CommandButton(qText(entry.initialText), window);
         break;
     case controls::Kind::textBox:
-        widget = new QLineEdit(qText(spec.initialText), window);
+        widget = new QLineEdit(qText(entry.initialText), window);
         break;
     case controls::Kind::label:
     case controls::Kind::autoSizeLabel:
         widget =
-            new Label(qText(spec.initialText), spec.kind == controls::Kind::autoSizeLabel, window);
+            new Label(qText(entry.initialText), entry.kind == controls::Kind::autoSizeLabel, window);
         break;
     }
-    widget->setObjectName(qText(spec.name));
-    widget->setGeometry(pixels(spec.left), pixels(spec.top), pixels(spec.width),
-                        pixels(spec.height));
-    if (spec.kind == controls::Kind::autoSizeLabel) {
+    widget->setObjectName(qText(entry.name));
+    widget->setGeometry(pixels(entry.left), pixels(entry.top), pixels(entry.width),
+                        pixels(entry.height));
+    if (entry.kind == controls::Kind::autoSizeLabel) {
         widget->adjustSize();
     }
     return widget;

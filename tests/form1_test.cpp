@@ -5,6 +5,7 @@
 #include "LoadedLibraries.h"
 #include "ModalBoxes.h"
 #include "WindowState.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -29,12 +30,10 @@ const QString command2Prompt = QStringLiteral(
 
 } // namespace
 
-class Form1Test : public QObject {
+class Form1Test : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> window_;
-
     template <typename T> T* find(const QString& name) const {
         return window_->findChild<T*>(name, Qt::FindDirectChildrenOnly);
     }
@@ -51,17 +50,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!isLoaded("libquarnel.so"));
         QVERIFY(!isLoaded("libTLBINF32.so"));
-    }
-
-    void init() {
-        window_ = std::make_unique<Form1>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    void cleanup() {
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        window_.reset();
     }
 
     void controls_data() {

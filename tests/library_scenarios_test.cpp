@@ -5,6 +5,7 @@
 #include "Label.h"
 #include "ModalBoxes.h"
 #include "WindowState.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,12 +41,10 @@ private:
 
 } // namespace
 
-class LibraryScenariosTest : public QObject {
+class LibraryScenariosTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> window_;
-
     // Clicks `button` and returns the texts of the boxes it showed.
     QStringList clickAndClose(CommandButton& button) {
         ModalBoxes boxes;
@@ -54,16 +53,6 @@ private:
     }
 
 private slots:
-    void init() {
-        window_ = std::make_unique<Form1>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    void cleanup() {
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        window_.reset();
-    }
 
     // Run with an empty folder: neither library can be found.
     void missingLibraries() {
@@ -78,13 +67,13 @@ private slots:
         QCOMPARE(windowstate::splitOutputs(*window_), before);
         QCOMPARE(failed.size(), 1);
 
-        init();
+        openFreshWindow();
         const QStringList words = clickAndClose(window_->command2());
         QCOMPARE(words.size(), 2);
         QVERIFY2(words[1].contains(QStringLiteral("The library libTLBINF32.so could not be")),
                  qPrintable(words[1]));
 
-        init();
+        openFreshWindow();
         const QStringList field = clickAndClose(window_->command3());
         QCOMPARE(field.size(), 1);
         QVERIFY(field[0].startsWith(QStringLiteral("Library cannot be loaded")));
@@ -205,7 +194,7 @@ private slots:
         Calls words("libTLBINF32.so");
         Calls bytes("libquarnel.so");
         clickAndClose(window_->command2());
-        init();
+        openFreshWindow();
         window_->text1().setText(QStringLiteral("2147483648"));
         clickAndClose(window_->command1());
         QCOMPARE(words.made(), QStringList());

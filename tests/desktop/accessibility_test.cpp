@@ -3,12 +3,12 @@
 #include "Form1.h"
 #include "Label.h"
 #include "ModalBoxes.h"
+#include "WindowTest.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -25,27 +25,15 @@ QString readText(QAccessibleInterface* control) {
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> window_;
-
     QWidget* find(const QString& name) const {
         return window_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
     }
 
 private slots:
-    void init() {
-        window_ = std::make_unique<Form1>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    void cleanup() {
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        window_.reset();
-    }
 
     void theWindowIsAWindowNamedByItsCaption() {
         QAccessibleInterface* window = accessible(window_.get());
