@@ -10,14 +10,18 @@ Label::Label(const QString& caption, bool autoSize, QWidget* parent)
 }
 
 void Label::setCaption(const QString& caption) {
-    const QString before = text();
+    // A screen reader that shows the caption as the label's text hears of the new one; with
+    // none listening, the click path keeps no copy of the old caption.
+    const bool announce = QAccessible::isActive();
+    const QString before = announce ? text() : QString();
     setText(caption);
     if (autoSize_) {
         adjustSize();
     }
-    // A screen reader that shows the caption as the label's text hears of the new one.
-    QAccessibleTextUpdateEvent changed(this, 0, before, caption);
-    QAccessible::updateAccessibility(&changed);
+    if (announce) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, caption);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void Label::changeEvent(QEvent* event) {
