@@ -2,6 +2,8 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,19 +21,46 @@ bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     return true;
 }
 
-} // namespace
-
-QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
-    if (fitsWhole(base, boxes)) {
-        return base;
-    }
-    QFont font = base;
-    for (int size = QFontInfo(base).pixelSize() - 1; size > kSmallestPixelSize; --size) {
-        font.setPixelSize(size);
-        if (fitsWhole(font, boxes)) {
-            return font;
+// How far the base font may at most be scaled with every caption still inside its room,
+// measured at the base size: a line's width and height grow with the pixel size. A wrapped
+// caption may take fewer lines in a smaller font, so only its widest line and one line's height
+// bound it. 1 when nothing bounds it below the base size.
+double largestScale(const QFont& base, std::span<const CaptionBox> boxes) {
+    const QFontMetricsF metrics(base);
+    double scale = 1.0;
+    for (const CaptionBox& box : boxes) {
+        const QRectF room(box.room);
+        const QRectF needed = metrics.boundingRect(room, box.flags, box.caption);
+        const double height =
+            (box.flags & Qt::TextWordWrap) != 0 ? metrics.height() : needed.height();
+        if (needed.width() > room.width()) {
+            scale = std::min(scale, room.width() / needed.width());
+        }
+        if (height > room.height()) {
+            scale = std::min(scale, room.height() / height);
         }
     }
-    font.setPixelSize(kSmallestPixelSize);
+    return scale;
+}
+
+} // namespace
+
+// Each size tried loads a font engine and lays every caption out again, before the first frame:
+// the size comes from one measurement at the base size, and then as a rule only that size is
+// checked.
+QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
+    const int baseSize = QFontInfo(base).pixelSize();
+    // The small allowance keeps a scale that lands on a whole size from rounding below it.
+    const double scaled = std::floor(baseSize * largestScale(base, boxes) + 1e-9);
+    int size = std::clamp(static_cast<int>(scaled), kSmallestPixelSize, baseSize);
+    QFont font = base;
+    if (size < baseSize) {
+        font.setPixelSize(size);
+    }
+    // A wrapped caption that keeps its lines, or glyph advances rounded to whole pixels, can
+    // need a pixel less.
+    while (size > kSmallestPixelSize && !fitsWhole(font, boxes)) {
+        font.setPixelSize(--size);
+    }
     return font;
 }
