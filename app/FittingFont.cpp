@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kSmallestPixelSize = 6;
+constexpr double kAllowance = 0.25;
 
 bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     const QFontMetricsF metrics(font);
@@ -50,15 +51,16 @@ double largestScale(const QFont& base, std::span<const CaptionBox> boxes) {
 // checked.
 QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
     const int baseSize = QFontInfo(base).pixelSize();
-    // The small allowance keeps a scale that lands on a whole size from rounding below it.
-    const double scaled = std::floor(baseSize * largestScale(base, boxes) + 1e-9);
+    // Advances are rounded to whole pixels at each size, so a caption's width is only nearly in
+    // proportion to the size: an allowance of a quarter of a pixel size keeps the estimate from
+    // falling just below a size that fits.
+    const double scaled = std::floor(baseSize * largestScale(base, boxes) + kAllowance);
     int size = std::clamp(static_cast<int>(scaled), kSmallestPixelSize, baseSize);
     QFont font = base;
     if (size < baseSize) {
         font.setPixelSize(size);
     }
-    // A wrapped caption that keeps its lines, or glyph advances rounded to whole pixels, can
-    // need a pixel less.
+    // A wrapped caption that keeps its lines, or the allowance, can need a pixel less.
     while (size > kSmallestPixelSize && !fitsWhole(font, boxes)) {
         font.setPixelSize(--size);
     }
