@@ -7,7 +7,7 @@ namespace {
 
 // A text typed by the user is quoted, not trusted: control characters would garble the
 // report, and a pasted novel would make a box taller than the screen.
-constexpr std::size_t kQuotedCharacters = 80;
+constexpr std::size_t quotedCharacters = 80;
 
 bool startsCharacter(unsigned char byte) {
     return (byte & 0xC0U) != 0x80U;
@@ -19,7 +19,7 @@ std::string quoted(const std::string& text) {
     std::size_t i = 0;
     for (; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (startsCharacter(byte) && ++characters > kQuotedCharacters) {
+        if (startsCharacter(byte) && ++characters > quotedCharacters) {
             break;
         }
         if (byte < 0x20U || byte == 0x7FU) {
