@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-// The operating system's loader behind a neutral interface: the only file that knows dlopen
-// or LoadLibrary.
+// The operating system's loader behind a neutral interface: one file per platform
+// (PlatformLibraryPosix.cpp, PlatformLibraryWindows.cpp) knows dlopen or LoadLibrary.
 namespace platform {
 
 using LibraryHandle = void*;
