@@ -9,10 +9,10 @@ namespace {
 
 // A text typed by the user is quoted, not trusted: control characters would garble the
 // report, and a pasted novel would make a box taller than the screen.
-constexpr std::size_t kQuotedCharacters = 80;
+constexpr std::size_t quotedCharacters = 80;
 // The loader's and the toolkit's words come whole, unless a library makes them absurd: a
 // needed-library entry can be any length.
-constexpr std::size_t kMessageCharacters = 1000;
+constexpr std::size_t messageCharacters = 1000;
 
 bool startsCharacter(unsigned char byte) {
     return (byte & 0xC0U) != 0x80U;
@@ -45,12 +45,12 @@ Cut cut(const std::string& text, std::size_t limit) {
 }
 
 std::string quoted(const std::string& text) {
-    const Cut shown = cut(text, kQuotedCharacters);
+    const Cut shown = cut(text, quotedCharacters);
     return "\"" + shown.kept + "\"" + shown.extra;
 }
 
 std::string words(const std::string& message) {
-    const Cut shown = cut(message, kMessageCharacters);
+    const Cut shown = cut(message, messageCharacters);
     return shown.kept + shown.extra;
 }
 
