@@ -14,6 +14,9 @@ namespace check {
 namespace {
 
 constexpr unsigned maxJobs = 1024;
+// Below a tenth of a second, the time a busy machine takes to switch processes would count
+// as a hang of a sound library.
+constexpr double minTimeLimit = 0.1;
 constexpr double maxTimeLimit = 3600.0;
 
 // A Long in decimal, or its 32 bits in hexadecimal after "0x".
@@ -144,11 +147,12 @@ private:
               });
         flag("--strict-field", "fail when ParseDword's field rule differs from ours",
              options.strictField);
-        value("--time-limit", "SECONDS", "a call taking longer counts as hanging (default 5)",
-              "--time-limit needs a number of seconds above 0 and at most 3600",
+        value("--time-limit", "SECONDS",
+              "a call or a load taking longer counts as hanging (default 5, at least 0.1)",
+              "--time-limit needs a number of seconds from 0.1 to 3600",
               [&options](std::string_view text) {
                   const auto seconds = readNumber<double>(text);
-                  if (!seconds || !(*seconds > 0.0 && *seconds <= maxTimeLimit)) {
+                  if (!seconds || !(*seconds >= minTimeLimit && *seconds <= maxTimeLimit)) {
                       return false;
                   }
                   options.timeLimit = *seconds;

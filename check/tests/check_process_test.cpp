@@ -43,7 +43,11 @@ struct Finished {
     int status = -1;
     std::string out;
     std::string err;
+    double seconds = 0.0; // until both pipes were closed and the checker had ended
 };
+
+// No run of the checker may take longer: it is killed and the test fails.
+constexpr auto runLimit = std::chrono::seconds(120);
 
 // Environment changes for the child: a value to set, or nothing to unset.
 using Environment = std::map<std::string, std::optional<std::string>>;
@@ -75,8 +79,11 @@ int exitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// stdout and stderr through pipes, as in a script.
+// stdout and stderr through pipes, as in a script, read until both are closed (as a reader
+// such as `tail` waits).
 Finished run(const std::vector<std::string>& arguments, const Environment& environment = {}) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + runLimit;
     std::array<int, 2> out{};
     std::array<int, 2> err{};
     if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
@@ -98,7 +105,20 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
     std::array<std::string*, 2> into = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "quarnel-check still running, or its output still open, after "
+                          << runLimit.count() << " s";
+            kill(pid, SIGKILL);
+            for (pollfd& fd : fds) {
+                if (fd.fd >= 0) {
+                    close(fd.fd);
+                }
+            }
+            break;
+        }
+        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
             break;
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -117,6 +137,8 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
         }
     }
     result.status = exitStatus(pid);
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }
 
@@ -400,6 +422,25 @@ INSTANTIATE_TEST_SUITE_P(
               1,
               "Long 74565 (0x00012345): Byte1(74565) crashed with signal 11 (Segmentation "
               "fault)"},
+        Fault{"parsedword_reads_bit8",
+              fixture("parsedword_reads_bit8", "libquarnel.so"),
+              referenceTlbinf32(),
+              "0:10",
+              {},
+              "ParseDword",
+              877345,
+              "Long 1 (0x00000001): ParseDword(1, 0xECDF2500, 0x81A25A01) gave 0 (0x00000000), "
+              "expected 1 (0x00000001): bits 8 to 31 of a Byte argument changed the result"},
+        // The low words give every word below 0x10000 first; only hiword gives the negative
+        // ones, on which this lobyte is wrong.
+        Fault{"high_word_magnitude",
+              referenceQuarnel(),
+              fixture("high_word_magnitude", "libTLBINF32.so"),
+              "-70000:70000",
+              {},
+              "lobyte",
+              2,
+              "Long -70000 (0xFFFEEE90): lobyte(-2 (0xFFFFFFFE)) gave 2 (02), expected 254 (FE)"},
         Fault{"byte3_hang",
               fixture("byte3_hang", "libquarnel.so"),
               referenceTlbinf32(),
@@ -535,6 +576,8 @@ TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndOneLineThatPointsToTheHelp) {
         {{"--bogus"}, "unknown argument: --bogus"},
         {{"--", "--json"}, "unknown argument: --json"},
         {{"--json=yes"}, "--json takes no value"},
+        {{"--time-limit", "0.05"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
+        {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
     };
     for (const WrongLine& line : lines) {
         SCOPED_TRACE(line.arguments.front());
@@ -565,6 +608,14 @@ TEST(Errors, OptionsTakeTheirValueAfterAnEqualsSignAndEndAtTwoDashes) {
     const Finished result = run({"--quarnel=" + referenceQuarnel(), "--range=-3:3", "-j1", "--"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("Longs     -3 to 3 (7), 1 job, "), std::string::npos) << result.out;
+}
+
+TEST(Errors, ATimeLimitBelowATenthOfASecondIsRefusedSayingTheLeast) {
+    const Finished result = run({"--time-limit", "0.05", "--range", "0:1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--time-limit needs a number of seconds from 0.1 "),
+              std::string::npos)
+        << result.err;
 }
 
 TEST(Output, AProgressBarOnlyOnATerminal) {

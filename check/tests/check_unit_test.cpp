@@ -178,6 +178,12 @@ TEST(Options, DefaultsToEveryLongOnEveryCore) {
     EXPECT_FALSE(parsed.options.help || parsed.options.version);
 }
 
+TEST(Options, TimeLimitDownToATenthOfASecond) {
+    const auto parsed = parse({"--time-limit", "0.1"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_DOUBLE_EQ(parsed.options.timeLimit, 0.1);
+}
+
 TEST(Options, RangeOfHexLongsTakesTheirBits) {
     const auto parsed = parse({"--range", "0x80000000:0xFFFFFFFF"});
     ASSERT_EQ(parsed.error, "");
@@ -207,6 +213,10 @@ TEST(Options, RefusesWhatItCannotRead) {
         {{"--jobs=2x"}, "--jobs needs"},
         {{"--time-limit"}, "--time-limit needs"},
         {{"--json=no"}, "--json takes no value"},
+        // A sound build would fail a tighter limit on a busy machine.
+        {{"--time-limit", "0.05"}, "from 0.1"},
+        {{"--time-limit", "1e-300"}, "from 0.1"},
+        {{"--time-limit", "0.0999"}, "from 0.1"},
     };
     for (const BadLine& line : lines) {
         SCOPED_TRACE(std::string(line.arguments.front()));
