@@ -28,7 +28,8 @@ std::array<struct sigaction, interruptions.size()> previous{};
 extern "C" void endLineAndStop(int signal) {
     const int descriptor = barDescriptor.load();
     if (descriptor >= 0 && getpid() == barOwner.load()) {
-        static_cast<void>(write(descriptor, "\n", 1));
+        // Nothing more can be done from here if the terminal is gone.
+        [[maybe_unused]] const ssize_t written = write(descriptor, "\n", 1);
     }
     // Ends the process as the signal would have, with its status.
     std::signal(signal, SIG_DFL);
