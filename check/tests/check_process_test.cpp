@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -670,6 +671,75 @@ TEST(Output, AnInterruptedSweepEndsTheBarsLine) {
     // The terminal turns the newline into "\r\n".
     EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
     EXPECT_EQ(result.out, "");
+}
+
+// A folder of its own under the system's temporary folder, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = "/tmp/quarnel-check-test-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(Output, TheJsonDocumentIsValidUtf8WhateverBytesAPathHolds) {
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // Bytes that are no UTF-8, and a newline and an escape sequence, in the folders' names.
+    const std::string invalid = folder.path() + "/q\xFF\xFE";
+    const std::string controls = folder.path() + "/t\n\x1B[31m";
+    ASSERT_TRUE(std::filesystem::create_directory(invalid));
+    ASSERT_TRUE(std::filesystem::create_directory(controls));
+    std::filesystem::copy_file(referenceQuarnel(), invalid + "/libquarnel.so");
+    std::filesystem::copy_file(referenceTlbinf32(), controls + "/libTLBINF32.so");
+    const std::string replaced = folder.path() + "/q\uFFFD\uFFFD";
+
+    const Finished result =
+        run(against(invalid + "/libquarnel.so", controls + "/libTLBINF32.so", "0:10", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // A strict reader: nlohmann-json refuses a document that is not valid UTF-8.
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["libraries"][0]["path"], replaced + "/libquarnel.so");
+    EXPECT_EQ(document["libraries"][0]["fileName"], replaced + "/libquarnel.so");
+    // What JSON can say exactly, it says: this path comes back as it is.
+    EXPECT_EQ(document["libraries"][1]["path"], controls + "/libTLBINF32.so");
+    // The document itself holds no byte that a terminal would act on.
+    for (const char c : result.out) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    }
+
+    const Finished unloadable =
+        run({"--quarnel", invalid + "/libnone.so", "--range", "0:1", "--json"});
+    EXPECT_EQ(unloadable.status, 2);
+    const nlohmann::json refused = nlohmann::json::parse(unloadable.out);
+    EXPECT_EQ(refused["libraries"][0]["fileName"], replaced + "/libnone.so");
+    EXPECT_NE(refused["error"].get<std::string>().find(replaced), std::string::npos);
+    EXPECT_FALSE(refused["holds"].get<bool>());
+}
+
+TEST(Output, TheJsonDocumentNamesTheToolItsVersionAndItsFormat) {
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:10", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["tool"], "quarnel-check");
+    EXPECT_EQ(document["version"], "1.00");
+    EXPECT_EQ(document["format"], 1);
+    // The tool comes first, so that a reader knows what it has before reading on.
+    EXPECT_TRUE(result.out.starts_with("{\n  \"tool\": \"quarnel-check\",")) << result.out;
 }
 
 } // namespace
