@@ -10,7 +10,7 @@
 
 namespace {
 
-#include "desktop/icons/quarnel_test-pixels.inc"
+#include "quarnel_test-pixels.inc"
 
 // The icon's two sixteen-colour images, from pixels built into the program: an image file
 // would have the toolkit look for image plugins and decode it before the first frame.

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kSmallestPixelSize = 6;
-constexpr double kAllowance = 0.25;
+constexpr int smallestPixelSize = 6;
+constexpr double allowance = 0.25;
 
 bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     const QFontMetricsF metrics(font);
@@ -54,14 +54,14 @@ QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
     // Advances are rounded to whole pixels at each size, so a caption's width is only nearly in
     // proportion to the size: an allowance of a quarter of a pixel size keeps the estimate from
     // falling just below a size that fits.
-    const double scaled = std::floor(baseSize * largestScale(base, boxes) + kAllowance);
-    int size = std::clamp(static_cast<int>(scaled), kSmallestPixelSize, baseSize);
+    const double scaled = std::floor(baseSize * largestScale(base, boxes) + allowance);
+    int size = std::clamp(static_cast<int>(scaled), smallestPixelSize, baseSize);
     QFont font = base;
     if (size < baseSize) {
         font.setPixelSize(size);
     }
     // A wrapped caption that keeps its lines, or the allowance, can need a pixel less.
-    while (size > kSmallestPixelSize && !fitsWhole(font, boxes)) {
+    while (size > smallestPixelSize && !fitsWhole(font, boxes)) {
         font.setPixelSize(--size);
     }
     return font;

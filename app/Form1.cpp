@@ -64,7 +64,7 @@ constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
 }};
 
 // QLineEdit keeps this much room above and below its text.
-constexpr int kLineEditVerticalMargin = 1;
+constexpr int lineEditVerticalMargin = 1;
 
 QRect textRoom(const QLineEdit& box) {
     QStyleOptionFrame option;
@@ -73,7 +73,7 @@ QRect textRoom(const QLineEdit& box) {
     option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
     return box.style()
         ->subElementRect(QStyle::SE_LineEditContents, &option, &box)
-        .adjusted(0, kLineEditVerticalMargin, 0, -kLineEditVerticalMargin);
+        .adjusted(0, lineEditVerticalMargin, 0, -lineEditVerticalMargin);
 }
 
 } // namespace
@@ -132,8 +132,8 @@ QLineEdit& Form1::txtStart() const {
 QLineEdit& Form1::txtLength() const {
     return control<QLineEdit>(placeOf("txtLength"));
 }
-Label& Form1::label1(int index) const {
-    return control<Label>(label1Places.at(static_cast<std::size_t>(index)));
+Label& Form1::label1(std::size_t index) const {
+    return control<Label>(label1Places.at(index));
 }
 Label& Form1::label7() const {
     return control<Label>(placeOf("Label7"));
