@@ -84,6 +84,19 @@ Found findFunction(LibraryHandle library, const char* exportName) {
     if (address == nullptr) {
         return {nullptr, loaderMessage()};
     }
+    // Called, a data object's bytes would run as code: an export must lie in executable memory.
+    MEMORY_BASIC_INFORMATION memory{};
+    constexpr DWORD executable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    const bool known = VirtualQuery(reinterpret_cast<const void*>(address), &memory,
+                                    sizeof memory) == sizeof memory;
+    if (!known || memory.State != MEM_COMMIT || (memory.Protect & executable) == 0) {
+        const bool inImage = known && memory.Type == MEM_IMAGE;
+        const std::string path = libraryPath(library);
+        return {nullptr, std::string(exportName) + " in " + (path.empty() ? "the library" : path) +
+                             " is " + (inImage ? "a data object" : "outside executable memory") +
+                             ", not a function"};
+    }
     return {reinterpret_cast<void*>(address), {}};
 }
 
@@ -92,6 +105,19 @@ std::string libraryPath(LibraryHandle library) {
     const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(library), path.data(),
                                             static_cast<DWORD>(path.size()));
     return utf8(path.data(), length);
+}
+
+// The DLL search has no variable of its own that passes over files the way LD_LIBRARY_PATH does.
+const char* searchPathVariable() noexcept {
+    return nullptr;
+}
+
+std::string_view searchPathSeparators() noexcept {
+    return {};
+}
+
+std::string libraryFileRefusal(const std::string& /*path*/) {
+    return {};
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 #include "Tlbinf32.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -179,6 +181,24 @@ TEST(WithoutByte2, OnlyTheMissingFunctionFails) {
     EXPECT_NE(failure.message().find(platformWords.noFunction), std::string::npos)
         << failure.message();
     EXPECT_EQ(quarnel::Byte3(564512345), 33);
+}
+
+// Run with a quarnel whose Byte0 is a data object (or a thread-local variable, as the CTest
+// entry says in EXPECTED_KIND): it is refused as not found, and nothing at its address runs.
+TEST(NotAFunction, IsRefusedAtBindingNamingWhatItIs) {
+    const Failure failure = failureOf([] { quarnel::Byte0(564512345); });
+    EXPECT_EQ(failure.kind(), Failure::Kind::functionNotFound);
+    EXPECT_EQ(failure.functionName(), "Byte0");
+    const char* expected = std::getenv("EXPECTED_KIND");
+    ASSERT_NE(expected, nullptr);
+    // "Byte0 in <the library's absolute path> is <what it is>, not a function"
+    const std::string message = failure.message();
+    const std::string ending = " is " + std::string(expected) + ", not a function";
+    ASSERT_TRUE(message.starts_with("Byte0 in ") && message.ends_with(ending)) << message;
+    const std::filesystem::path path(message.substr(9, message.size() - 9 - ending.size()));
+    EXPECT_TRUE(path.is_absolute()) << message;
+    EXPECT_EQ(path.filename(), platformWords.quarnel) << message;
+    EXPECT_EQ(quarnel::Byte1(564512345), 198);
 }
 
 } // namespace
