@@ -37,4 +37,5 @@ private:
     template <typename Control> Control& control(std::size_t place) const;
 
     std::array<QWidget*, 26> controls_{};
+    bool commandRunning_ = false;
 };
