@@ -9,6 +9,7 @@ namespace {
 
 constexpr unsigned maxJobs = 1024;
 constexpr double maxTimeLimit = 3600.0;
+constexpr std::uint64_t maxParseLongs = 0xFFFFFFFFULL;
 
 // A Long in decimal, or its 32 bits in hexadecimal after "0x".
 std::optional<std::int32_t> readLong(std::string_view text) {
@@ -78,6 +79,33 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             }
             (argument == "--quarnel" ? options.quarnelFile : options.tlbinf32File) =
                 std::string(*path);
+        } else if (argument == "--against" || argument == "--against-tlbinf32") {
+            const auto path = value();
+            if (!path || path->empty()) {
+                return fail(std::string(argument) + " needs the path of the earlier build");
+            }
+            (argument == "--against" ? options.againstQuarnel : options.againstTlbinf32) =
+                std::string(*path);
+        } else if (argument == "--parse-longs") {
+            const auto text = value();
+            std::uint64_t count = 0;
+            const char* end = text ? text->data() + text->size() : nullptr;
+            if (text && *text == "all") {
+                options.parseLongsAll = true;
+            } else if (!text || std::from_chars(text->data(), end, count).ptr != end ||
+                       text->empty() || count > maxParseLongs) {
+                return fail("--parse-longs needs a number of Longs up to " +
+                            std::to_string(maxParseLongs) + ", or all");
+            } else {
+                options.parseLongs = count;
+            }
+        } else if (argument == "--merge") {
+            while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+                options.merge.emplace_back(arguments[++i]);
+            }
+            if (options.merge.empty()) {
+                return fail("--merge needs the JSON reports to join");
+            }
         } else if (argument == "--jobs") {
             const auto text = value();
             unsigned jobs = 0;
@@ -114,6 +142,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         } else {
             return fail("unknown argument: " + std::string(argument));
         }
+    }
+    if ((options.parseLongs != 0 || options.parseLongsAll) && !options.againstQuarnel) {
+        return fail("--parse-longs compares ParseDword with an earlier build: give --against");
     }
     return parsed;
 }

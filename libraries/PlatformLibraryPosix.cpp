@@ -34,6 +34,18 @@ Opened openLibrary(const std::string& fileName) {
     return {handle, {}};
 }
 
+Opened openLibraryApart(const std::string& path) {
+#ifdef __linux__
+    void* handle = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return {nullptr, loaderMessage()};
+    }
+    return {handle, {}};
+#else
+    return openLibrary(path);
+#endif
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     dlerror();
     void* address = dlsym(library, exportName);
