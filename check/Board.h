@@ -6,8 +6,10 @@
 
 #include "Tally.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace check {
 
@@ -79,7 +81,12 @@ struct Board {
     std::array<WordMemo, 2> byteMemo; // lobyte, hibyte
 };
 
+// Shared between processes: atomics that take no lock (a lock would live in one process),
+// and nothing that needs a destructor, which a process that a library ended never runs.
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<WorkerState>::is_always_lock_free);
+static_assert(std::is_trivially_destructible_v<Slot> && std::is_trivially_destructible_v<Board>);
 
 } // namespace check

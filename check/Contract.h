@@ -43,7 +43,9 @@ Library libraryOf(Function function) noexcept;
 std::string_view libraryName(Library library) noexcept;
 
 // The calls for one Long, in the order the window makes them (the garbage call of
-// DwordFromBytes right after the clean one).
+// DwordFromBytes right after the clean one). This enum and `stageCalls` below are the one
+// place that order is written; the sweep, the search for a call that never returned and the
+// report all follow them.
 enum class Stage : std::uint8_t {
     byte0,
     byte1,
@@ -60,13 +62,41 @@ enum class Stage : std::uint8_t {
 };
 constexpr std::uint64_t stagesPerLong = 12;
 
+// What the call of a stage is given.
+enum class Argument : std::uint8_t {
+    theLong,          // the Long itself
+    bytes,            // its four bytes
+    bytesWithGarbage, // its four bytes, each with garbage in bits 8 to 31
+    lowWord,          // the low word as loword returned it
+    highWord,         // the high word as hiword returned it
+};
+
+struct StageCall {
+    Function function;
+    Argument argument;
+};
+
+constexpr std::array<StageCall, stagesPerLong> stageCalls = {{
+    {Function::Byte0, Argument::theLong},
+    {Function::Byte1, Argument::theLong},
+    {Function::Byte2, Argument::theLong},
+    {Function::Byte3, Argument::theLong},
+    {Function::DwordFromBytes, Argument::bytes},
+    {Function::DwordFromBytes, Argument::bytesWithGarbage},
+    {Function::loword, Argument::theLong},
+    {Function::lobyte, Argument::lowWord},
+    {Function::hibyte, Argument::lowWord},
+    {Function::hiword, Argument::theLong},
+    {Function::lobyte, Argument::highWord},
+    {Function::hibyte, Argument::highWord},
+}};
+
 constexpr Function functionOf(Stage stage) noexcept {
-    constexpr std::array<Function, stagesPerLong> functions = {
-        Function::Byte0,          Function::Byte1,          Function::Byte2,  Function::Byte3,
-        Function::DwordFromBytes, Function::DwordFromBytes, Function::loword, Function::lobyte,
-        Function::hibyte,         Function::hiword,         Function::lobyte, Function::hibyte,
-    };
-    return functions[static_cast<std::size_t>(stage)];
+    return stageCalls[static_cast<std::size_t>(stage)].function;
+}
+
+constexpr Argument argumentOf(Stage stage) noexcept {
+    return stageCalls[static_cast<std::size_t>(stage)].argument;
 }
 
 constexpr std::uint32_t bits(std::int32_t value) noexcept {
@@ -125,6 +155,25 @@ constexpr std::array<std::uint32_t, 4> bytesWithGarbage(std::int32_t value) noex
         byteOf(value, 2) | (static_cast<std::uint32_t>(high) & upper24),
         byteOf(value, 3) | (static_cast<std::uint32_t>(high >> 32U) & upper24),
     };
+}
+
+// The arguments of a stage's call for a Long, given the low and the high word as the word
+// functions returned them; unused places are 0.
+constexpr std::array<std::uint32_t, 4> argumentsOf(Stage stage, std::int32_t value,
+                                                   std::array<std::uint32_t, 2> words) noexcept {
+    switch (argumentOf(stage)) {
+    case Argument::bytes:
+        return {byteOf(value, 0), byteOf(value, 1), byteOf(value, 2), byteOf(value, 3)};
+    case Argument::bytesWithGarbage:
+        return bytesWithGarbage(value);
+    case Argument::lowWord:
+        return {words[0]};
+    case Argument::highWord:
+        return {words[1]};
+    case Argument::theLong:
+        break;
+    }
+    return {bits(value)};
 }
 
 // The Longs for which ParseDword is called with every start and length from 0 to 255: the

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Supervisor.h"
 #include "ValueText.h"
 
 #include <cstdio>
@@ -202,6 +203,18 @@ std::string jsonExample(Function function, const Example& example) {
 }
 
 } // namespace
+
+bool holds(const CheckReport& report, bool strictField) noexcept {
+    if (!report.error.empty()) {
+        return false;
+    }
+    for (const FunctionReport& function : report.functions) {
+        if (!function.present || function.failures.count != 0) {
+            return false;
+        }
+    }
+    return !strictField || report.fieldDifferences.count == 0;
+}
 
 std::string textReport(const CheckReport& report, const Options& options) {
     std::string text;

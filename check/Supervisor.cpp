@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -31,8 +32,12 @@ constexpr auto progressInterval = std::chrono::milliseconds(100);
 // Loading may take longer than a call: the loader may have files to find and map.
 constexpr double loadTimeLimit = 30.0;
 
-// Objects in memory that forked processes share; they must live without destructors.
+// Objects in memory that forked processes share. A process that a library ended never runs a
+// destructor, and the supervisor reads what the workers left there, so what lives here must
+// need none.
 template <typename T> class Shared {
+    static_assert(std::is_trivially_destructible_v<T>);
+
 public:
     explicit Shared(std::size_t count) : count_(count) {
         void* memory = mmap(nullptr, sizeof(T) * count, PROT_READ | PROT_WRITE,
@@ -503,18 +508,6 @@ private:
 };
 
 } // namespace
-
-bool holds(const CheckReport& report, bool strictField) noexcept {
-    if (!report.error.empty()) {
-        return false;
-    }
-    for (const FunctionReport& function : report.functions) {
-        if (!function.present || function.failures.count != 0) {
-            return false;
-        }
-    }
-    return !strictField || report.fieldDifferences.count == 0;
-}
 
 unsigned coresAvailable() noexcept {
     cpu_set_t set;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the workers find, kept in memory shared with the supervising process so that it
-// survives a worker that a library crashed. Plain data only: no pointers, no allocation.
+// survives a worker that a library crashed. Plain data only, as the static_asserts below hold:
+// nothing that points into one process's memory or needs a destructor.
 
 #include "Contract.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace check {
 
@@ -87,5 +89,8 @@ struct Tally {
         fieldDifferences.merge(other.fieldDifferences);
     }
 };
+
+static_assert(std::is_trivially_copyable_v<Example> && std::is_trivially_destructible_v<Example>);
+static_assert(std::is_trivially_copyable_v<Tally> && std::is_trivially_destructible_v<Tally>);
 
 } // namespace check

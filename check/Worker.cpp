@@ -1,5 +1,7 @@
 #include "Worker.h"
 
+#include <utility>
+
 namespace check {
 
 namespace {
@@ -30,26 +32,28 @@ std::array<std::uint32_t, 2> fieldGarbage(std::int32_t value, std::uint64_t pair
 class Sweeper {
 public:
     Sweeper(Board& board, Slot& slot, const Bindings& bindings) noexcept
-        : board_(board), slot_(slot), tally_(slot.tally), f_(bindings),
+        : board_(board), slot_(slot), tally_(slot.tally), bindings_(bindings),
           called_(calledFunctions(bindings)) {}
 
-    void item(std::uint64_t item, std::uint64_t startAt, bool locate) noexcept {
+    // Makes the calls of an item from where `start` says, to the item's end.
+    void checkItem(const Resume& start) noexcept {
+        const std::uint64_t item = start.item;
         slot_.item.store(item, std::memory_order_relaxed);
-        slot_.segmentStart.store(startAt, std::memory_order_relaxed);
+        slot_.segmentStart.store(start.at, std::memory_order_relaxed);
         std::uint64_t end = 0;
         if (item < board_.sweepItems) {
-            if (locate) {
-                locateLong(item, startAt / stagesPerLong);
+            if (start.locate) {
+                locateLong(item, start.at / stagesPerLong);
                 slot_.located.store(true, std::memory_order_release);
             }
             end = sweepItemSize(board_, item) * stagesPerLong;
-            sweep(item, startAt);
+            sweep(item, start.at);
         } else {
             end = fieldPairs * 2;
-            field(item, startAt);
+            field(item, start.at);
         }
-        addCalls(tally_, board_, item, startAt, end, called_);
-        board_.positionsDone.fetch_add(end - startAt, std::memory_order_relaxed);
+        addCalls(tally_, board_, item, start.at, end, called_);
+        board_.positionsDone.fetch_add(end - start.at, std::memory_order_relaxed);
     }
 
 private:
@@ -74,31 +78,40 @@ private:
     void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
         const std::int32_t value = sweepLong(board_, item, k);
         const std::uint64_t at = k * stagesPerLong;
-        auto mark = [&](Stage stage) {
-            slot_.at.store(at + static_cast<std::uint64_t>(stage), std::memory_order_relaxed);
-        };
-        for (unsigned i = 0; i < 4; ++i) {
-            if (f_.byte[i] != nullptr) {
-                mark(static_cast<Stage>(i));
-                static_cast<void>(f_.byte[i](value));
+        const std::array<std::uint32_t, 2> words = {lowWordOf(value), highWordOf(value)};
+        for (std::uint64_t s = 0; s < stagesPerLong; ++s) {
+            const auto stage = static_cast<Stage>(s);
+            const Function function = functionOf(stage);
+            if (called_[index(function)]) {
+                slot_.at.store(at + s, std::memory_order_relaxed);
+                static_cast<void>(makeCall(function, argumentsOf(stage, value, words)));
             }
         }
-        if (f_.dwordFromBytes != nullptr) {
-            mark(Stage::reassembly);
-            static_cast<void>(f_.dwordFromBytes(byteOf(value, 0), byteOf(value, 1),
-                                                byteOf(value, 2), byteOf(value, 3)));
-            const std::array<std::uint32_t, 4> dirty = bytesWithGarbage(value);
-            mark(Stage::reassemblyWithGarbage);
-            static_cast<void>(f_.dwordFromBytes(dirty[0], dirty[1], dirty[2], dirty[3]));
+    }
+
+    std::uint32_t makeCall(Function function,
+                           const std::array<std::uint32_t, 4>& a) const noexcept {
+        const auto asLong = [](std::uint32_t raw) { return static_cast<std::int32_t>(raw); };
+        switch (function) {
+        case Function::Byte0:
+        case Function::Byte1:
+        case Function::Byte2:
+        case Function::Byte3:
+            return bindings_.byte[index(function)](asLong(a[0]));
+        case Function::DwordFromBytes:
+            return bits(bindings_.dwordFromBytes(a[0], a[1], a[2], a[3]));
+        case Function::ParseDword:
+            return bits(bindings_.parseDword(asLong(a[0]), a[1], a[2]));
+        case Function::loword:
+            return bits(bindings_.loword(asLong(a[0])));
+        case Function::hiword:
+            return bits(bindings_.hiword(asLong(a[0])));
+        case Function::lobyte:
+            return bindings_.lobyte(asLong(a[0]));
+        case Function::hibyte:
+            return bindings_.hibyte(asLong(a[0]));
         }
-        if (f_.loword != nullptr) {
-            mark(Stage::lowWord);
-            static_cast<void>(f_.loword(value));
-        }
-        if (f_.hiword != nullptr) {
-            mark(Stage::highWord);
-            static_cast<void>(f_.hiword(value));
-        }
+        return 0;
     }
 
     // A call being made for one Long. A resumed Long, which starts at the stage after the one
@@ -159,8 +172,8 @@ private:
         tally_.failures[index(functionOf(stage))].add(example);
     }
 
-    // All the calls for one Long. Everything here is inlined: on this path a call of our own
-    // would cost as much as the call into the library.
+    // All the calls for one Long, stage by stage. Everything here is inlined: on this path a
+    // call of our own would cost as much as the call into the library.
     template <bool Resumed>
     [[gnu::always_inline]] void checkLong(std::int32_t value, std::uint64_t at,
                                           std::uint64_t orderBase, unsigned fromStage) noexcept {
@@ -168,46 +181,56 @@ private:
         if constexpr (!Resumed) {
             call.markLong();
         }
+        std::array<std::uint32_t, 2> words{}; // as loword and hiword returned them
+        allStages<Resumed>(call, words, std::make_index_sequence<stagesPerLong>{});
+    }
 
-        byteCall<Resumed, Stage::byte0>(call, f_.byte[0]);
-        byteCall<Resumed, Stage::byte1>(call, f_.byte[1]);
-        byteCall<Resumed, Stage::byte2>(call, f_.byte[2]);
-        byteCall<Resumed, Stage::byte3>(call, f_.byte[3]);
+    template <bool Resumed, std::size_t... stages>
+    [[gnu::always_inline]] void allStages(Call<Resumed>& call, std::array<std::uint32_t, 2>& words,
+                                          std::index_sequence<stages...>) noexcept {
+        (stageCall<Resumed, static_cast<Stage>(stages)>(call, words), ...);
+    }
 
-        if (f_.dwordFromBytes != nullptr) [[likely]] {
-            if (call.due(Stage::reassembly)) {
-                call.begin(Stage::reassembly);
-                const std::array<std::uint32_t, 4> clean = {byteOf(value, 0), byteOf(value, 1),
-                                                            byteOf(value, 2), byteOf(value, 3)};
-                const std::uint32_t got =
-                    bits(f_.dwordFromBytes(clean[0], clean[1], clean[2], clean[3]));
-                if (got != bits(value)) [[unlikely]] {
-                    call.fail(Stage::reassembly, clean, bits(value), got);
-                }
+    template <bool Resumed, Stage stage>
+    [[gnu::always_inline]] void stageCall(Call<Resumed>& call,
+                                          std::array<std::uint32_t, 2>& words) noexcept {
+        constexpr Function function = functionOf(stage);
+        if constexpr (function == Function::DwordFromBytes) {
+            reassemblyCall<Resumed, stage>(call);
+        } else if constexpr (function == Function::loword) {
+            words[0] = word<Resumed, stage>(call, bindings_.loword, lowWordOf(call.value));
+        } else if constexpr (function == Function::hiword) {
+            words[1] = word<Resumed, stage>(call, bindings_.hiword, highWordOf(call.value));
+        } else if constexpr (function == Function::lobyte || function == Function::hibyte) {
+            constexpr std::size_t which = argumentOf(stage) == Argument::lowWord ? 0 : 1;
+            const std::uint32_t ofWord = words[which];
+            if constexpr (function == Function::lobyte) {
+                wordByte<Resumed, stage>(call, bindings_.lobyte, board_.byteMemo[0], ofWord,
+                                         ofWord & 0xFFU);
+            } else {
+                wordByte<Resumed, stage>(call, bindings_.hibyte, board_.byteMemo[1], ofWord,
+                                         (ofWord >> 8U) & 0xFFU);
             }
-            if (call.due(Stage::reassemblyWithGarbage)) {
-                const std::array<std::uint32_t, 4> dirty = bytesWithGarbage(value);
-                call.begin(Stage::reassemblyWithGarbage);
-                const std::uint32_t got =
-                    bits(f_.dwordFromBytes(dirty[0], dirty[1], dirty[2], dirty[3]));
-                if (got != bits(value)) [[unlikely]] {
-                    call.fail(Stage::reassemblyWithGarbage, dirty, bits(value), got,
-                              Outcome::garbageCounted);
-                }
-            }
+        } else {
+            static_assert(index(function) < 4, "a stage of a function the sweep does not call");
+            byteCall<Resumed, stage>(call, bindings_.byte[index(function)]);
         }
+    }
 
-        const std::uint32_t low = word<Resumed, Stage::lowWord>(call, f_.loword, lowWordOf(value));
-        wordByte<Resumed, Stage::lowWordLowByte>(call, f_.lobyte, board_.byteMemo[0], low,
-                                                 low & 0xFFU);
-        wordByte<Resumed, Stage::lowWordHighByte>(call, f_.hibyte, board_.byteMemo[1], low,
-                                                  (low >> 8U) & 0xFFU);
-        const std::uint32_t high =
-            word<Resumed, Stage::highWord>(call, f_.hiword, highWordOf(value));
-        wordByte<Resumed, Stage::highWordLowByte>(call, f_.lobyte, board_.byteMemo[0], high,
-                                                  high & 0xFFU);
-        wordByte<Resumed, Stage::highWordHighByte>(call, f_.hibyte, board_.byteMemo[1], high,
-                                                   (high >> 8U) & 0xFFU);
+    template <bool Resumed, Stage stage>
+    [[gnu::always_inline]] void reassemblyCall(Call<Resumed>& call) noexcept {
+        if (bindings_.dwordFromBytes == nullptr || !call.due(stage)) [[unlikely]] {
+            return;
+        }
+        const std::array<std::uint32_t, 4> arguments = argumentsOf(stage, call.value, {});
+        call.begin(stage);
+        const std::uint32_t got =
+            bits(bindings_.dwordFromBytes(arguments[0], arguments[1], arguments[2], arguments[3]));
+        if (got != bits(call.value)) [[unlikely]] {
+            call.fail(stage, arguments, bits(call.value), got,
+                      argumentOf(stage) == Argument::bytesWithGarbage ? Outcome::garbageCounted
+                                                                      : Outcome::wrong);
+        }
     }
 
     template <bool Resumed, Stage stage>
@@ -215,11 +238,11 @@ private:
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
-        constexpr auto i = static_cast<unsigned>(stage);
+        constexpr auto i = static_cast<unsigned>(index(functionOf(stage)));
         call.begin(stage);
         const std::uint32_t got = lowByteOf(function(call.value));
         if (got != byteOf(call.value, i)) [[unlikely]] {
-            call.fail(stage, {bits(call.value)}, byteOf(call.value, i), got);
+            call.fail(stage, argumentsOf(stage, call.value, {}), byteOf(call.value, i), got);
         }
     }
 
@@ -227,7 +250,7 @@ private:
     template <bool Resumed, Stage stage>
     [[gnu::always_inline]] std::uint32_t word(Call<Resumed>& call, WordFunction function,
                                               std::uint32_t expected) noexcept {
-        constexpr std::size_t which = stage == Stage::lowWord ? 0 : 1;
+        constexpr std::size_t which = functionOf(stage) == Function::loword ? 0 : 1;
         if constexpr (Resumed) {
             if (static_cast<unsigned>(stage) + 1 == call.fromStage) {
                 // The word function itself never returned: its bytes are taken from our word.
@@ -244,7 +267,7 @@ private:
         call.begin(stage);
         const std::uint32_t got = bits(function(call.value));
         if ((got & 0xFFFFU) != expected) [[unlikely]] {
-            call.fail(stage, {bits(call.value)}, expected, got);
+            call.fail(stage, argumentsOf(stage, call.value, {}), expected, got);
         }
         return got;
     }
@@ -255,9 +278,8 @@ private:
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
-        constexpr bool ofHighWord =
-            stage == Stage::highWordLowByte || stage == Stage::highWordHighByte;
-        constexpr bool lowByte = stage == Stage::lowWordLowByte || stage == Stage::highWordLowByte;
+        constexpr bool ofHighWord = argumentOf(stage) == Argument::highWord;
+        constexpr bool lowByte = functionOf(stage) == Function::lobyte;
         // The high word stays the same for 65536 Longs in a row: no need to ask the memo.
         std::uint32_t& last = lastWord_[lowByte ? 0 : 1];
         if constexpr (ofHighWord) {
@@ -300,7 +322,7 @@ private:
     // ParseDword over every start and length for one Long, each pair clean and then with
     // garbage above both Bytes. Every call is marked: there are few of them.
     void field(std::uint64_t item, std::uint64_t startAt) noexcept {
-        if (f_.parseDword == nullptr) {
+        if (bindings_.parseDword == nullptr) {
             return;
         }
         const std::uint64_t fieldIndex = item - board_.sweepItems;
@@ -319,7 +341,7 @@ private:
             const std::uint32_t lengthArg = length | dirt[1];
 
             slot_.at.store(at, std::memory_order_relaxed);
-            const std::uint32_t got = bits(f_.parseDword(value, startArg, lengthArg));
+            const std::uint32_t got = bits(bindings_.parseDword(value, startArg, lengthArg));
 
             Example example;
             example.order = orderBase + at;
@@ -346,7 +368,7 @@ private:
     Board& board_;
     Slot& slot_;
     Tally& tally_;
-    const Bindings f_; // a copy: one load fewer for each call
+    const Bindings bindings_; // a copy: one load fewer for each call
     Called called_;
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
@@ -392,14 +414,14 @@ void runWorker(Board& board, Slot& slot, const Bindings& bindings,
                std::optional<Resume> resume) noexcept {
     Sweeper sweeper(board, slot, bindings);
     if (resume) {
-        sweeper.item(resume->item, resume->at, resume->locate);
+        sweeper.checkItem(*resume);
     }
     for (;;) {
         const std::uint64_t item = board.nextItem.fetch_add(1, std::memory_order_relaxed);
         if (item >= board.items) {
             break;
         }
-        sweeper.item(item, 0, false);
+        sweeper.checkItem(Resume{.item = item});
     }
     slot.state.store(WorkerState::finished, std::memory_order_release);
 }
@@ -421,26 +443,9 @@ Example interruptedCall(const Board& board, const Slot& slot, std::uint64_t item
         example.order = item * board.sweepItemLongs * stagesPerLong + at;
         example.value = value;
         example.stage = stage;
-        switch (stage) {
-        case Stage::reassembly:
-            example.arguments = {byteOf(value, 0), byteOf(value, 1), byteOf(value, 2),
-                                 byteOf(value, 3)};
-            break;
-        case Stage::reassemblyWithGarbage:
-            example.arguments = bytesWithGarbage(value);
-            break;
-        case Stage::lowWordLowByte:
-        case Stage::lowWordHighByte:
-            example.arguments = {slot.words[0].load(std::memory_order_relaxed)};
-            break;
-        case Stage::highWordLowByte:
-        case Stage::highWordHighByte:
-            example.arguments = {slot.words[1].load(std::memory_order_relaxed)};
-            break;
-        default:
-            example.arguments = {bits(value)};
-            break;
-        }
+        example.arguments = argumentsOf(stage, value,
+                                        {slot.words[0].load(std::memory_order_relaxed),
+                                         slot.words[1].load(std::memory_order_relaxed)});
         return example;
     }
     const std::uint64_t fieldIndex = item - board.sweepItems;
