@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace check {
 
@@ -59,6 +60,13 @@ constexpr std::uint32_t keptOf(Function function, std::uint32_t raw) noexcept {
 enum class Share : std::uint8_t { ofRange, sampled };
 constexpr std::size_t shareCount = 2;
 
+constexpr std::size_t index(Share share) noexcept {
+    return static_cast<std::size_t>(share);
+}
+constexpr std::size_t index(Build build) noexcept {
+    return static_cast<std::size_t>(build);
+}
+
 struct CompareTally {
     std::array<std::array<std::uint64_t, functionCount>, shareCount> compared{};
     std::array<std::array<FirstExamples<differencesShown, Difference>, functionCount>, shareCount>
@@ -73,6 +81,9 @@ struct CompareTally {
         }
     }
 };
+
+static_assert(std::is_trivially_copyable_v<CompareTally> &&
+              std::is_trivially_destructible_v<CompareTally>);
 
 // The pairs of start and length that --parse-longs all makes for every Long: where a field of
 // a 32-bit Long can begin and end, and one past.
