@@ -1,5 +1,7 @@
 #include "Failure.h"
 
+#include "Sanitize.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -7,37 +9,49 @@ namespace {
 
 // A text typed by the user is quoted, not trusted: control characters would garble the
 // report, and a pasted novel would make a box taller than the screen.
-constexpr std::size_t kQuotedCharacters = 80;
+constexpr std::size_t quotedCharacters = 80;
+// The loader's and the toolkit's words come whole, unless a library makes them absurd: a
+// needed-library entry can be any length.
+constexpr std::size_t messageCharacters = 1000;
 
 bool startsCharacter(unsigned char byte) {
     return (byte & 0xC0U) != 0x80U;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
+struct Cut {
+    std::string kept;  // sanitized, at most the limit's number of characters
+    std::string extra; // empty, or " (N characters in all)" when characters were cut off
+};
+
+Cut cut(const std::string& text, std::size_t limit) {
+    const std::string clean = sanitize(text);
     std::size_t characters = 0;
     std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (startsCharacter(byte) && ++characters > kQuotedCharacters) {
+    for (; i < clean.size(); ++i) {
+        if (startsCharacter(static_cast<unsigned char>(clean[i])) && ++characters > limit) {
             break;
         }
-        if (byte < 0x20U || byte == 0x7FU) {
-            out += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
-        } else {
-            out += text[i];
-        }
     }
-    out += '"';
-    if (i < text.size()) {
-        std::size_t total = characters - 1;
-        for (; i < text.size(); ++i) {
-            total += startsCharacter(static_cast<unsigned char>(text[i])) ? 1 : 0;
-        }
-        out.insert(out.size() - 1, "\xE2\x80\xA6"); // U+2026 HORIZONTAL ELLIPSIS
-        out += " (" + std::to_string(total) + " characters in all)";
+    if (i == clean.size()) {
+        return {clean, {}};
     }
-    return out;
+    std::size_t total = characters - 1;
+    for (std::size_t j = i; j < clean.size(); ++j) {
+        total += startsCharacter(static_cast<unsigned char>(clean[j])) ? 1 : 0;
+    }
+    // U+2026 HORIZONTAL ELLIPSIS marks the cut.
+    return {clean.substr(0, i) + "\xE2\x80\xA6",
+            " (" + std::to_string(total) + " characters in all)"};
+}
+
+std::string quoted(const std::string& text) {
+    const Cut shown = cut(text, quotedCharacters);
+    return "\"" + shown.kept + "\"" + shown.extra;
+}
+
+std::string words(const std::string& message) {
+    const Cut shown = cut(message, messageCharacters);
+    return shown.kept + shown.extra;
 }
 
 const char* rangeOf(Failure::Target target) {
@@ -82,6 +96,17 @@ Failure Failure::functionNotFound(std::string functionName, std::string fileName
     return failure;
 }
 
+Failure Failure::libraryFailure(std::string functionName, std::string fileName,
+                                std::optional<std::string> what) {
+    Failure failure(Kind::libraryFailure);
+    failure.functionName_ = std::move(functionName);
+    failure.fileName_ = std::move(fileName);
+    failure.knownException_ = what.has_value();
+    failure.message_ = std::move(what).value_or(std::string());
+    failure.compose();
+    return failure;
+}
+
 Failure Failure::toolkitFailure(std::string message) {
     Failure failure(Kind::toolkitFailure);
     failure.message_ = std::move(message);
@@ -100,16 +125,24 @@ void Failure::compose() {
                   " lies outside the range of " + rangeOf(target_) + ".";
         break;
     case Kind::libraryNotLoaded:
-        report_ = "Library cannot be loaded\n\nThe library " + fileName_ +
-                  " could not be loaded.\n\nThe loader said: " + message_;
+        report_ = "Library cannot be loaded\n\nThe library " + words(fileName_) +
+                  " could not be loaded.\n\nThe loader said: " + words(message_);
         break;
     case Kind::functionNotFound:
         report_ = "Function not found\n\nThe function " + functionName_ +
-                  " was not found in the library " + fileName_ +
-                  ".\n\nThe loader said: " + message_;
+                  " was not found in the library " + words(fileName_) +
+                  ".\n\nThe loader said: " + words(message_);
+        break;
+    case Kind::libraryFailure:
+        report_ =
+            "Library failure\n\nThe function " + functionName_ + " in the library " +
+            words(fileName_) +
+            (knownException_ ? " threw an exception: " + words(message_)
+                             : std::string(" threw an exception that is not a std::exception."));
         break;
     case Kind::toolkitFailure:
-        report_ = "Toolkit failure\n\nThe window toolkit failed during the command: " + message_;
+        report_ =
+            "Toolkit failure\n\nThe window toolkit failed during the command: " + words(message_);
         break;
     }
     report_ += "\n\nquarnel_test ends when you close this message.";

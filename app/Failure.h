@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 // Why a command stopped, with what the user needs to see to understand it. A command throws
@@ -13,6 +14,7 @@ public:
         outOfRange,
         libraryNotLoaded,
         functionNotFound,
+        libraryFailure,
         toolkitFailure,
     };
     enum class Target : std::uint8_t { long32, byte };
@@ -23,6 +25,10 @@ public:
     static Failure libraryNotLoaded(std::string fileName, std::string loaderMessage);
     static Failure functionNotFound(std::string functionName, std::string fileName,
                                     std::string loaderMessage);
+    // An exception escaped an outside function: `what` is its what(), or nothing for an
+    // exception that is not a std::exception.
+    static Failure libraryFailure(std::string functionName, std::string fileName,
+                                  std::optional<std::string> what);
     static Failure toolkitFailure(std::string message);
 
     Kind kind() const noexcept { return kind_; }
@@ -30,7 +36,7 @@ public:
     const std::string& field() const noexcept { return field_; }
     const std::string& functionName() const noexcept { return functionName_; }
     const std::string& fileName() const noexcept { return fileName_; }
-    // The loader's or the toolkit's own words.
+    // The loader's, the toolkit's or the library's own words.
     const std::string& message() const noexcept { return message_; }
 
     // The plain text of the failure report, UTF-8.
@@ -48,6 +54,7 @@ private:
     std::string fileName_;
     std::string message_;
     std::string report_;
+    bool knownException_ = true;
 
     void compose();
 };

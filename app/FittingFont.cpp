@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kSmallestPixelSize = 6;
+constexpr int smallestPixelSize = 6;
 
 bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     const QFontMetricsF metrics(font);
@@ -26,12 +26,12 @@ QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
         return base;
     }
     QFont font = base;
-    for (int size = QFontInfo(base).pixelSize() - 1; size > kSmallestPixelSize; --size) {
+    for (int size = QFontInfo(base).pixelSize() - 1; size > smallestPixelSize; --size) {
         font.setPixelSize(size);
         if (fitsWhole(font, boxes)) {
             return font;
         }
     }
-    font.setPixelSize(kSmallestPixelSize);
+    font.setPixelSize(smallestPixelSize);
     return font;
 }

@@ -39,8 +39,8 @@ QWidget* makeControl(const controls::Control& entry, QWidget* window) {
         break;
     case controls::Kind::label:
     case controls::Kind::autoSizeLabel:
-        widget =
-            new Label(qText(entry.initialText), entry.kind == controls::Kind::autoSizeLabel, window);
+        widget = new Label(qText(entry.initialText), entry.kind == controls::Kind::autoSizeLabel,
+                           window);
         break;
     }
     widget->setObjectName(qText(entry.name));
@@ -66,7 +66,7 @@ constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
 }};
 
 // QLineEdit keeps this much room above and below its text.
-constexpr int kLineEditVerticalMargin = 1;
+constexpr int lineEditVerticalMargin = 1;
 
 QRect textRoom(const QLineEdit& box) {
     QStyleOptionFrame option;
@@ -75,7 +75,7 @@ QRect textRoom(const QLineEdit& box) {
     option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
     return box.style()
         ->subElementRect(QStyle::SE_LineEditContents, &option, &box)
-        .adjusted(0, kLineEditVerticalMargin, 0, -kLineEditVerticalMargin);
+        .adjusted(0, lineEditVerticalMargin, 0, -lineEditVerticalMargin);
 }
 
 } // namespace
@@ -126,8 +126,8 @@ QLineEdit& Form1::txtStart() const {
 QLineEdit& Form1::txtLength() const {
     return control<QLineEdit>(placeOf("txtLength"));
 }
-Label& Form1::label1(int index) const {
-    return control<Label>(label1Places.at(static_cast<std::size_t>(index)));
+Label& Form1::label1(std::size_t index) const {
+    return control<Label>(label1Places.at(index));
 }
 Label& Form1::label7() const {
     return control<Label>(placeOf("Label7"));

@@ -22,7 +22,7 @@ public:
     QLineEdit& text2() const;
     QLineEdit& txtStart() const;
     QLineEdit& txtLength() const;
-    Label& label1(int index) const; // the byte table's cells, 0 to 7
+    Label& label1(std::size_t index) const; // the byte table's cells, 0 to 7
     Label& label7() const;
     Label& lblResult() const;
 

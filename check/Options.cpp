@@ -8,6 +8,9 @@ namespace check {
 namespace {
 
 constexpr unsigned maxJobs = 1024;
+// Below a tenth of a second, the time a busy machine takes to switch processes would count
+// as a hang of a sound library.
+constexpr double minTimeLimit = 0.1;
 constexpr double maxTimeLimit = 3600.0;
 constexpr std::uint64_t maxParseLongs = 0xFFFFFFFFULL;
 
@@ -45,7 +48,8 @@ std::string_view usage() noexcept {
            "  --jobs N             worker processes (default: one per core)\n"
            "  --range A:B          only the Longs A to B, both included (decimal or 0x hex)\n"
            "  --strict-field       fail when ParseDword's field rule differs from ours\n"
-           "  --time-limit SECONDS a call taking longer counts as hanging (default 5)\n"
+           "  --time-limit SECONDS a call or a load taking longer counts as hanging (default 5,\n"
+           "                       at least 0.1)\n"
            "\n"
            "Exit status: 0 every contract holds, 1 a contract fails, 2 usage or load error.\n";
 }
@@ -135,8 +139,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             double seconds = 0.0;
             const char* end = text ? text->data() + text->size() : nullptr;
             if (!text || std::from_chars(text->data(), end, seconds).ptr != end || text->empty() ||
-                !(seconds > 0.0 && seconds <= maxTimeLimit)) {
-                return fail("--time-limit needs a number of seconds above 0 and at most 3600");
+                !(seconds >= minTimeLimit && seconds <= maxTimeLimit)) {
+                return fail("--time-limit needs a number of seconds from 0.1 to 3600");
             }
             options.timeLimit = seconds;
         } else {

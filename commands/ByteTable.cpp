@@ -6,7 +6,7 @@
 
 namespace commands {
 
-void showByte(Form1& window, int row, std::uint8_t byte) {
+void showByte(Form1& window, std::size_t row, std::uint8_t byte) {
     window.label1(row).setCaption(decimalText(byte));
     window.label1(4 + row).setCaption(twoDigitHexText(byte));
 }

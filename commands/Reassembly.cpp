@@ -12,14 +12,11 @@
 namespace commands {
 
 void reassemble(Form1& window) {
-    std::array<QString, 4> captions;
-    for (int cell = 0; cell < 4; ++cell) {
-        captions.at(static_cast<std::size_t>(cell)) = window.label1(cell).caption();
-    }
+    // From byte3 down to byte0: the first cell that cannot be read stops the reassembly, so
+    // this order decides which cell the report names when more than one cannot be read.
     std::array<std::uint8_t, 4> bytes{};
-    for (int cell = 3; cell >= 0; --cell) {
-        const auto at = static_cast<std::size_t>(cell);
-        bytes.at(at) = strictByte(captions.at(at), fields::decimalCell[at]);
+    for (std::size_t cell = bytes.size(); cell-- > 0;) {
+        bytes[cell] = strictByte(window.label1(cell).caption(), fields::decimalCell[cell]);
     }
     const std::int32_t reassembled =
         quarnel::DwordFromBytes(bytes[0], bytes[1], bytes[2], bytes[3]);

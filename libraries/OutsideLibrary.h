@@ -12,12 +12,16 @@ public:
 
     const char* name() const noexcept { return name_; }
     bool isLoaded() const noexcept { return handle_ != nullptr; }
+    // The file the loader loaded, once loaded; empty before, or where the platform cannot tell.
+    const std::string& path() const noexcept { return path_; }
 
     // The address of an exported function, loading the library first if need be.
-    // Throws Failure when the library cannot be loaded or has no such function.
+    // Throws Failure when the library cannot be loaded or has no such function. At the load,
+    // says on standard error which file answered (and which were passed over).
     void* function(const char* exportName);
 
 private:
     const char* name_;
     platform::LibraryHandle handle_ = nullptr;
+    std::string path_;
 };

@@ -32,10 +32,27 @@ struct Found {
     std::string error;
 };
 
+// The address of an exported function. A symbol that is no function (a data object, a
+// thread-local variable, an address outside the executable memory of the process) is refused
+// like a missing one, with the reason, e.g. "Byte0 in /lib/libquarnel.so is a data object, not
+// a function"; nothing at the address is run.
 Found findFunction(LibraryHandle library, const char* exportName);
 
 // The full path of the file that the loader actually loaded for this handle, as the loader
-// records it; empty when the platform cannot tell.
+// records it (made absolute where the loader kept a relative one); empty when the platform
+// cannot tell.
 std::string libraryPath(LibraryHandle library);
+
+// The environment variable whose folders the loader searches first for a library given by
+// name ("LD_LIBRARY_PATH"), and the characters that separate its entries (the GNU loader takes
+// ";" as well as ":"); null and empty where there is none.
+const char* searchPathVariable() noexcept;
+std::string_view searchPathSeparators() noexcept;
+
+// Why the loader would refuse this file as a library of this process, judged from its ELF
+// header alone (class, data encoding, type, machine), read without mapping or running any of
+// it: e.g. "wrong ELF class: ELFCLASS32". Empty when the header looks right, or where the
+// platform has no such check.
+std::string libraryFileRefusal(const std::string& path);
 
 } // namespace platform

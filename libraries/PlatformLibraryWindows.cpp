@@ -62,4 +62,17 @@ std::string libraryPath(LibraryHandle library) {
     return path;
 }
 
+// The DLL search has no variable of its own that passes over files the way LD_LIBRARY_PATH does.
+const char* searchPathVariable() noexcept {
+    return nullptr;
+}
+
+std::string_view searchPathSeparators() noexcept {
+    return {};
+}
+
+std::string libraryFileRefusal(const std::string& /*path*/) {
+    return {};
+}
+
 } // namespace platform

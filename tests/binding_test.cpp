@@ -6,6 +6,7 @@
 #include "Tlbinf32.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -160,6 +161,21 @@ TEST(WithoutByte2, OnlyTheMissingFunctionFails) {
     EXPECT_EQ(failure.fileName(), "libquarnel.so");
     EXPECT_NE(failure.message().find("Byte2"), std::string::npos) << failure.message();
     EXPECT_EQ(quarnel::Byte3(564512345), 33);
+}
+
+// Run with a quarnel whose Byte0 is a data object (or a thread-local variable, as the CTest
+// entry says in EXPECTED_KIND): it is refused as not found, and nothing at its address runs.
+TEST(NotAFunction, IsRefusedAtBindingNamingWhatItIs) {
+    const Failure failure = failureOf([] { quarnel::Byte0(564512345); });
+    EXPECT_EQ(failure.kind(), Failure::Kind::functionNotFound);
+    EXPECT_EQ(failure.functionName(), "Byte0");
+    const char* expected = std::getenv("EXPECTED_KIND");
+    ASSERT_NE(expected, nullptr);
+    EXPECT_TRUE(failure.message().starts_with("Byte0 in /")) << failure.message();
+    EXPECT_TRUE(failure.message().ends_with("/libquarnel.so is " + std::string(expected) +
+                                            ", not a function"))
+        << failure.message();
+    EXPECT_EQ(quarnel::Byte1(564512345), 198);
 }
 
 } // namespace

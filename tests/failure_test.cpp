@@ -39,6 +39,15 @@ TEST(Failure, ReportNamesTheKindAndTheParticularsInPlainWords) {
          Failure::Kind::functionNotFound,
          "Function not found\n\nThe function Byte2 was not found in the library "
          "libquarnel.so.\n\nThe loader said: undefined symbol: Byte2"},
+        {"library threw", Failure::libraryFailure("Byte0", "/lib/libquarnel.so", "bad byte"),
+         Failure::Kind::libraryFailure,
+         "Library failure\n\nThe function Byte0 in the library /lib/libquarnel.so threw an "
+         "exception: bad byte"},
+        {"library threw something else",
+         Failure::libraryFailure("loword", "/lib/libTLBINF32.so", std::nullopt),
+         Failure::Kind::libraryFailure,
+         "Library failure\n\nThe function loword in the library /lib/libTLBINF32.so threw an "
+         "exception that is not a std::exception."},
         {"toolkit", Failure::toolkitFailure("std::bad_alloc"), Failure::Kind::toolkitFailure,
          "Toolkit failure\n\nThe window toolkit failed during the command: std::bad_alloc"},
     };
@@ -67,6 +76,51 @@ TEST(Failure, QuotesControlCharactersAsReplacementCharacters) {
                                     "3\""),
               std::string::npos)
         << failure.report();
+}
+
+TEST(Failure, NoUntrustedTextCanForgeALineOrReorderOne) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string_view name;
+        Failure failure;
+        std::string expected; // a part of the report
+    } cases[] = {
+        {"typed right-to-left override",
+         Failure::notANumber("12\xE2\x80\xAE"
+                             "cba",
+                             "Text1"),
+         "\"12" + fffd + "cba\""},
+        {"pasted C1 control",
+         Failure::notANumber("1\xC2\x9B"
+                             "2",
+                             "Text1"),
+         "\"1" + fffd + "2\""},
+        {"invalid UTF-8", Failure::notANumber("1\xFF", "Text1"), "\"1" + fffd + "\""},
+        // A needed-library entry of a library is the loader's message, and can be anything.
+        {"loader message with a forged line and colours",
+         Failure::libraryNotLoaded("libquarnel.so",
+                                   "libx\n\nEvery contract holds.\x1B[32m: cannot open"),
+         "The loader said: libx" + fffd + fffd + "Every contract holds." + fffd +
+             "[32m: cannot open\n\nquarnel_test ends"},
+        {"loader message of a function",
+         Failure::functionNotFound("Byte0", "libquarnel.so", "a\rb\xE2\x80\xA8"),
+         "The loader said: a" + fffd + "b" + fffd + "\n\n"},
+        {"library's exception text",
+         Failure::libraryFailure("Byte0", "/l/libquarnel.so", "x\n\xE2\x81\xA6y"),
+         "threw an exception: x" + fffd + fffd + "y\n\n"},
+        {"toolkit message", Failure::toolkitFailure("a\nb"), "command: a" + fffd + "b\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.failure.report().find(c.expected), std::string::npos) << c.failure.report();
+    }
+}
+
+TEST(Failure, CutsAnAbsurdlyLongLoaderMessageSayingHowLongItWas) {
+    const Failure failure = Failure::libraryNotLoaded("libquarnel.so", std::string(5000, 'x'));
+    EXPECT_NE(failure.report().find("The loader said: " + std::string(1000, 'x') +
+                                    "\xE2\x80\xA6 (5000 characters in all)\n\n"),
+              std::string::npos);
 }
 
 TEST(Failure, QuotesALongTextShortenedWithItsLength) {

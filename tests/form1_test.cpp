@@ -1,9 +1,11 @@
 // The window and its commands against our reference outside libraries.
 #include "CommandButton.h"
+#include "Failure.h"
 #include "Form1.h"
 #include "Label.h"
 #include "LoadedLibraries.h"
 #include "ModalBoxes.h"
+#include "Reassembly.h"
 #include "WindowState.h"
 #include "WindowTest.h"
 
@@ -404,6 +406,47 @@ private slots:
         QCOMPARE(window_->command1().tag(), QStringLiteral("shown"));
         QCOMPARE(windowstate::splitOutputs(*window_), before);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // The reassembly reads the decimal cells from byte3 down, so of several unreadable cells
+    // the report names the highest; it stops before writing Text2 or Label7.
+    void reassemblyNamesTheHighestUnreadableCell_data() {
+        QTest::addColumn<QStringList>("cells"); // the captions of decimal cells 0 to 3
+        QTest::addColumn<QString>("report");
+        const QString notANumber = QStringLiteral(
+            "Not a number\n\nThe text \"%1\" in Label1(%2) (decimal cell of byte%2) cannot be "
+            "read as a number.\n\nquarnel_test ends when you close this message.");
+        const QString outOfRange = QStringLiteral(
+            "Out of range\n\nThe number \"%1\" in Label1(%2) (decimal cell of byte%2) lies "
+            "outside the range of a Byte (0 to 255).\n\nquarnel_test ends when you close this "
+            "message.");
+        QTest::newRow("all four, as the window opens")
+            << QStringList{"Label1", "Label1", "Label1", "Label1"}
+            << notANumber.arg(QStringLiteral("Label1")).arg(3);
+        QTest::newRow("byte0 and byte2")
+            << QStringList{"zero", "1", "two", "3"} << notANumber.arg(QStringLiteral("two")).arg(2);
+        QTest::newRow("byte0 and byte1")
+            << QStringList{"zero", "one", "2", "3"} << notANumber.arg(QStringLiteral("one")).arg(1);
+        QTest::newRow("byte0 alone")
+            << QStringList{"zero", "1", "2", "3"} << notANumber.arg(QStringLiteral("zero")).arg(0);
+        QTest::newRow("byte3 out of range, byte0 not a number")
+            << QStringList{"zero", "1", "2", "256"} << outOfRange.arg(QStringLiteral("256")).arg(3);
+    }
+
+    void reassemblyNamesTheHighestUnreadableCell() {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, report);
+        for (std::size_t cell = 0; cell < 4; ++cell) {
+            window_->label1(cell).setCaption(cells.at(static_cast<qsizetype>(cell)));
+        }
+        const QStringList before = windowstate::splitOutputs(*window_);
+        try {
+            commands::reassemble(*window_);
+            QFAIL("the reassembly read every cell");
+        } catch (const Failure& failure) {
+            QCOMPARE(QString::fromStdString(failure.report()), report);
+        }
+        QCOMPARE(windowstate::splitOutputs(*window_), before);
     }
 };
 

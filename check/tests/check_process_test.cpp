@@ -2,6 +2,8 @@
 // fixture libraries with one fault each, judged by its exit status and what it prints.
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -41,7 +43,11 @@ struct Finished {
     int status = -1;
     std::string out;
     std::string err;
+    double seconds = 0.0; // until both pipes were closed and the checker had ended
 };
+
+// No run of the checker may take longer: it is killed and the test fails.
+constexpr auto runLimit = std::chrono::seconds(120);
 
 // Environment changes for the child: a value to set, or nothing to unset.
 using Environment = std::map<std::string, std::optional<std::string>>;
@@ -73,8 +79,11 @@ int exitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// stdout and stderr through pipes, as in a script.
+// stdout and stderr through pipes, as in a script, read until both are closed (as a reader
+// such as `tail` waits).
 Finished run(const std::vector<std::string>& arguments, const Environment& environment = {}) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + runLimit;
     std::array<int, 2> out{};
     std::array<int, 2> err{};
     if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
@@ -96,7 +105,20 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
     std::array<std::string*, 2> into = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "quarnel-check still running, or its output still open, after "
+                          << runLimit.count() << " s";
+            kill(pid, SIGKILL);
+            for (pollfd& fd : fds) {
+                if (fd.fd >= 0) {
+                    close(fd.fd);
+                }
+            }
+            break;
+        }
+        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
             break;
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -115,6 +137,8 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
         }
     }
     result.status = exitStatus(pid);
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }
 
@@ -332,6 +356,25 @@ INSTANTIATE_TEST_SUITE_P(
               1,
               "Long 74565 (0x00012345): Byte1(74565) crashed with signal 11 (Segmentation "
               "fault)"},
+        Fault{"parsedword_reads_bit8",
+              fixture("parsedword_reads_bit8", "libquarnel.so"),
+              referenceTlbinf32(),
+              "0:10",
+              {},
+              "ParseDword",
+              877345,
+              "Long 1 (0x00000001): ParseDword(1, 0xECDF2500, 0x81A25A01) gave 0 (0x00000000), "
+              "expected 1 (0x00000001): bits 8 to 31 of a Byte argument changed the result"},
+        // The low words give every word below 0x10000 first; only hiword gives the negative
+        // ones, on which this lobyte is wrong.
+        Fault{"high_word_magnitude",
+              referenceQuarnel(),
+              fixture("high_word_magnitude", "libTLBINF32.so"),
+              "-70000:70000",
+              {},
+              "lobyte",
+              2,
+              "Long -70000 (0xFFFEEE90): lobyte(-2 (0xFFFFFFFE)) gave 2 (02), expected 254 (FE)"},
         Fault{"byte3_hang",
               fixture("byte3_hang", "libquarnel.so"),
               referenceTlbinf32(),
@@ -454,14 +497,25 @@ TEST(Errors, TheJsonDocumentSaysWhichLibraryCouldNotBeLoaded) {
 }
 
 TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndTheUsage) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--jobs", "0"}, {"--range", "5:1"}, {"--bogus"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--jobs", "0"},
+                                                      {"--range", "5:1"},
+                                                      {"--bogus"},
+                                                      {"--time-limit", "0.05"},
+                                                      {"--time-limit", "1e-300"}}) {
         SCOPED_TRACE(arguments.front());
         const Finished result = run(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("usage: quarnel-check"), std::string::npos) << result.err;
     }
+}
+
+TEST(Errors, ATimeLimitBelowATenthOfASecondIsRefusedSayingTheLeast) {
+    const Finished result = run({"--time-limit", "0.05", "--range", "0:1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--time-limit needs a number of seconds from 0.1 "),
+              std::string::npos)
+        << result.err;
 }
 
 TEST(Output, AProgressBarOnlyOnATerminal) {

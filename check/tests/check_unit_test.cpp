@@ -148,6 +148,12 @@ TEST(Options, DefaultsToEveryLongOnEveryCore) {
     EXPECT_FALSE(parsed.options.quarnelFile.has_value());
 }
 
+TEST(Options, TimeLimitDownToATenthOfASecond) {
+    const auto parsed = parse({"--time-limit", "0.1"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_DOUBLE_EQ(parsed.options.timeLimit, 0.1);
+}
+
 TEST(Options, RangeOfHexLongsTakesTheirBits) {
     const auto parsed = parse({"--range", "0x80000000:0xFFFFFFFF"});
     ASSERT_EQ(parsed.error, "");
@@ -162,11 +168,20 @@ struct BadLine {
 
 TEST(Options, RefusesWhatItCannotRead) {
     const std::vector<BadLine> lines = {
-        {{"--jobs", "0"}, "--jobs needs"},    {{"--jobs", "two"}, "--jobs needs"},
-        {{"--jobs"}, "--jobs needs"},         {{"--range", "5:1"}, "is empty"},
-        {{"--range", "5"}, "--range needs"},  {{"--range", "1:2147483648"}, "--range needs"},
-        {{"--range", ":3"}, "--range needs"}, {{"--time-limit", "0"}, "--time-limit needs"},
-        {{"--quarnel"}, "--quarnel needs"},   {{"--bogus"}, "unknown argument: --bogus"},
+        {{"--jobs", "0"}, "--jobs needs"},
+        {{"--jobs", "two"}, "--jobs needs"},
+        {{"--jobs"}, "--jobs needs"},
+        {{"--range", "5:1"}, "is empty"},
+        {{"--range", "5"}, "--range needs"},
+        {{"--range", "1:2147483648"}, "--range needs"},
+        {{"--range", ":3"}, "--range needs"},
+        {{"--time-limit", "0"}, "--time-limit needs"},
+        {{"--quarnel"}, "--quarnel needs"},
+        {{"--bogus"}, "unknown argument: --bogus"},
+        // A sound build would fail a tighter limit on a busy machine.
+        {{"--time-limit", "0.05"}, "from 0.1"},
+        {{"--time-limit", "1e-300"}, "from 0.1"},
+        {{"--time-limit", "0.0999"}, "from 0.1"},
     };
     for (const BadLine& line : lines) {
         SCOPED_TRACE(std::string(line.arguments.front()));

@@ -25,8 +25,8 @@ void interpretUsingQuarnel(Form1& window) {
                                "individual bytes and then reassemble the it from those bytes "
                                "using the DwordFromBytes function in the bottom textbox."));
     const std::int32_t value = strictLong(window.text1().text(), fields::text1);
-    for (int row = 0; row < 4; ++row) {
-        showByte(window, row, byteFunctions.at(static_cast<std::size_t>(row))(value));
+    for (std::size_t row = 0; row < byteFunctions.size(); ++row) {
+        showByte(window, row, byteFunctions[row](value));
     }
     reassemble(window);
 }

@@ -1,0 +1,147 @@
+#include "LoadDiagnostics.h"
+
+#include "PlatformLibrary.h"
+#include "Sanitize.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace diagnostics {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string_view> entriesOf(std::string_view searchPath) {
+    std::vector<std::string_view> entries;
+    if (searchPath.empty()) {
+        return entries;
+    }
+    while (true) {
+        const std::size_t end = searchPath.find_first_of(platform::searchPathSeparators());
+        entries.push_back(searchPath.substr(0, end));
+        if (end == std::string_view::npos) {
+            return entries;
+        }
+        searchPath.remove_prefix(end + 1);
+    }
+}
+
+fs::path wholePath(const fs::path& path) {
+    std::error_code error;
+    fs::path whole = fs::absolute(path, error);
+    return error ? path : whole.lexically_normal();
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+std::string currentFolder() {
+    std::error_code error;
+    const fs::path folder = fs::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
+
+} // namespace
+
+bool hasEmptyEntry(std::string_view searchPath) noexcept {
+    if (searchPath.empty()) {
+        return false; // an unset or empty variable adds no folder at all
+    }
+    const std::string_view separators = platform::searchPathSeparators();
+    bool afterSeparator = true; // the start counts as one
+    for (const char c : searchPath) {
+        const bool separator = separators.find(c) != std::string_view::npos;
+        if (separator && afterSeparator) {
+            return true;
+        }
+        afterSeparator = separator;
+    }
+    return afterSeparator;
+}
+
+std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
+                                   std::string_view searchPath) {
+    std::vector<PassedOver> files;
+    if (platform::searchPathVariable() == nullptr) {
+        return files;
+    }
+    const fs::path loaded = loadedPath.empty() ? fs::path() : wholePath(fs::path(loadedPath));
+    std::vector<fs::path> seen;
+    std::string reached; // the file the search stopped at, when it lies on the search path
+    for (const std::string_view entry : entriesOf(searchPath)) {
+        const fs::path candidate =
+            wholePath((entry.empty() ? fs::path(".") : fs::path(entry)) / fs::path(fileName));
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(candidate, error);
+        if (error || !fs::exists(status)) {
+            continue;
+        }
+        bool twice = false;
+        for (const fs::path& earlier : seen) {
+            twice = twice || earlier == candidate || sameFile(earlier, candidate);
+        }
+        if (twice) {
+            continue;
+        }
+        seen.push_back(candidate);
+        if (!loaded.empty() && sameFile(candidate, loaded)) {
+            reached = candidate.string();
+            continue;
+        }
+        std::string reason = platform::libraryFileRefusal(candidate.string());
+        if (reason.empty()) {
+            reason = !reached.empty()
+                         ? "the search stopped at " + reached + ", which comes first"
+                         : std::string("the loader did not take it, although its ELF header "
+                                       "looks right");
+        }
+        files.push_back({sanitize(candidate.string()), sanitize(reason)});
+    }
+    return files;
+}
+
+std::string loadedFromLine(std::string_view program, std::string_view name,
+                           std::string_view loadedPath) {
+    return std::string(program) + ": " + sanitize(name) + " loaded from " + sanitize(loadedPath) +
+           "\n";
+}
+
+std::string passedOverLines(std::string_view program, const std::vector<PassedOver>& files) {
+    std::string lines;
+    for (const PassedOver& file : files) {
+        lines += std::string(program) + ": passed over " + file.path + ": " + file.reason + "\n";
+    }
+    return lines;
+}
+
+std::string emptyEntryLine(std::string_view program, std::string_view variable,
+                           std::string_view searchPath) {
+    if (!hasEmptyEntry(searchPath)) {
+        return {};
+    }
+    return std::string(program) + ": " + sanitize(variable) +
+           " has an empty entry, so the loader also searches the current directory (" +
+           sanitize(currentFolder()) + ") for libraries\n";
+}
+
+std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
+                      std::string_view loadedPath, bool warnEmptyEntry) {
+    const char* variable = platform::searchPathVariable();
+    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
+    const std::string_view searchPath = value != nullptr ? value : "";
+    std::string lines;
+    if (!loadedPath.empty()) {
+        lines += loadedFromLine(program, name, loadedPath);
+    }
+    lines += passedOverLines(program, passedOver(fileName, loadedPath, searchPath));
+    if (warnEmptyEntry && variable != nullptr) {
+        lines += emptyEntryLine(program, variable, searchPath);
+    }
+    return lines;
+}
+
+} // namespace diagnostics

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a command-line program says on standard error when it has loaded an outside library by
+// name, so that its user knows which file answered: the file loaded, every file of that name
+// on the loader's search path that was passed over and why, and a search path that makes the
+// loader look in the current directory. Every path and reason comes sanitized; each line
+// begins with the program's name and a colon, and ends with a newline.
+//
+//   quarnel_test: quarnel loaded from /usr/lib/quarnel_test/libquarnel.so
+//   quarnel_test: passed over /home/me/build/libquarnel.so: wrong ELF class: ELFCLASS32
+//   quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader also searches the current
+//   directory (/home/me) for libraries
+//
+// (the last is one line). Where the platform has no search-path variable (Windows), only the
+// first line is ever made. Nothing here runs any code of a library file.
+namespace diagnostics {
+
+// A file named like the library in a folder of the search path that is not the loaded one.
+struct PassedOver {
+    std::string path;   // sanitized, absolute
+    std::string reason; // sanitized: from its ELF header, or why the search did not reach it
+};
+
+// The files named `fileName` in the folders of `searchPath` (the value of the platform's
+// search-path variable, entries as the loader reads them, an empty entry meaning the current
+// directory) other than the file at `loadedPath`, in search order, each once. With an empty
+// `loadedPath` (the load failed) every such file is listed.
+std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
+                                   std::string_view searchPath);
+
+// Whether `searchPath` has an empty entry: a leading or trailing separator, or two together.
+bool hasEmptyEntry(std::string_view searchPath) noexcept;
+
+// "<program>: <name> loaded from <loadedPath>\n"
+std::string loadedFromLine(std::string_view program, std::string_view name,
+                           std::string_view loadedPath);
+// "<program>: passed over <path>: <reason>\n" for each file.
+std::string passedOverLines(std::string_view program, const std::vector<PassedOver>& files);
+// The empty-entry warning naming the variable and the current directory, or "" without one.
+std::string emptyEntryLine(std::string_view program, std::string_view variable,
+                           std::string_view searchPath);
+
+// The lines for a library just loaded (or refused: empty `loadedPath`), read against the
+// search-path variable of this process: the "loaded from" line (when loaded), then the
+// passed-over lines, then, when `warnEmptyEntry`, the empty-entry warning. A program gives
+// `warnEmptyEntry` at its first load only, as the variable does not change.
+std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
+                      std::string_view loadedPath, bool warnEmptyEntry);
+
+} // namespace diagnostics
