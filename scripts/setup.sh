@@ -7,9 +7,10 @@ set -euo pipefail
 purpose=${1:-run}
 
 # One build folder serves both purposes, so configuring it needs what the tests are built with
-# (GoogleTest, nlohmann-json) even to run the program.
+# (GoogleTest) even to run the program; quarnel-check reads its command line with CLI11 and
+# writes JSON with nlohmann-json.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev libgtest-dev
-    nlohmann-json3-dev fonts-dejavu-core)
+    nlohmann-json3-dev libcli11-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
