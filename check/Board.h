@@ -107,7 +107,7 @@ struct Board {
     // Functions no longer called, after crashing or hanging too often; read at a worker's start.
     std::array<std::atomic<bool>, functionCount> stopped{};
     std::array<std::atomic<bool>, functionCount> earlierStopped{}; // likewise, the earlier build
-    std::array<WordMemo, 2> byteMemo; // lobyte, hibyte
+    std::array<WordMemo, 2> byteMemo;                              // lobyte, hibyte
 };
 
 // Shared between processes: atomics that take no lock (a lock would live in one process),

@@ -64,8 +64,9 @@ public:
         app_.set_help_flag();
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         app_.get_formatter()->column_width(26);
-        app_.footer("Exit status: 0 every contract holds and the builds answer alike, 1 a contract\n"
-                    "fails or the builds differ, 2 usage or load error.");
+        app_.footer(
+            "Exit status: 0 every contract holds and the builds answer alike, 1 a contract\n"
+            "fails or the builds differ, 2 usage or load error.");
         describe(options);
         app_.set_help_flag("-h,--help", "print this help and end");
         app_.set_version_flag("--version", versionText(), "print the version and end");

@@ -242,8 +242,7 @@ std::string comparisonText(const CheckReport& report) {
         text += "; ParseDword also on " + std::to_string(comparison.parseLongs) +
                 (comparison.parseLongs == 1 ? " more Long" : " more Longs");
     }
-    text += ":\n" + padRight("function", 16) + padLeft("inputs", 12) + padLeft("differ", 10) +
-            "\n";
+    text += ":\n" + padRight("function", 16) + padLeft("inputs", 12) + padLeft("differ", 10) + "\n";
     for (std::size_t f = 0; f < functionCount; ++f) {
         const auto function = static_cast<Function>(f);
         if (!comparison.against[index(libraryOf(function))]) {

@@ -130,7 +130,7 @@ std::optional<Ended> waitWithin(pid_t pid, double seconds) {
 // The checked builds, then the earlier ones; an earlier build that is not given stays unloaded
 // with no file name.
 std::array<LibraryLoad, libraryCount * buildCount> loadAll(const Options& options) {
-    std::array<LibraryLoad, libraryCount * buildCount> loads = {
+    std::array<LibraryLoad, libraryCount* buildCount> loads = {
         loadLibrary(Library::quarnel, options.quarnelFile),
         loadLibrary(Library::tlbinf32, options.tlbinf32File)};
     const std::array<const std::optional<std::string>*, libraryCount> earlier = {
@@ -169,7 +169,7 @@ std::string probeLibraries(const Options& options, CheckReport& report) {
     }
     if (pid == 0) {
         becomeChild(parent);
-        const std::array<LibraryLoad, libraryCount * buildCount> loads = loadAll(options);
+        const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options);
         for (std::size_t i = 0; i < loads.size(); ++i) {
             ProbeEntry& entry = (*probe).entries[i];
             entry.loaded = loads[i].loaded;
@@ -351,7 +351,7 @@ private:
         }
         if (pid == 0) {
             becomeChild(parent);
-            const std::array<LibraryLoad, libraryCount * buildCount> loads = loadAll(options_);
+            const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options_);
             std::array<void*, functionCount> addresses{};
             std::array<void*, functionCount> earlierAddresses{};
             for (std::size_t f = 0; f < functionCount; ++f) {
@@ -436,16 +436,18 @@ private:
             std::optional<Resume> resume;
             if ((mark & somewhereInLong) != 0 && !worker.locating) {
                 const std::uint64_t at = positionOf(mark);
-                pending_[i] = Pending{item,     at,      slot.segmentStart.load(std::memory_order_relaxed),
-                                      called,   compared, outcome,
-                                      code};
+                pending_[i] =
+                    Pending{item,   at,       slot.segmentStart.load(std::memory_order_relaxed),
+                            called, compared, outcome,
+                            code};
                 resume = Resume{item, at, true};
             } else {
                 // Found at once, or by the worker sent to find it: the call that did not return
                 // the first time has not returned again.
-                Pending lost{item,   positionOf(mark), slot.segmentStart.load(std::memory_order_relaxed),
-                             called, compared,         outcome,
-                             code};
+                Pending lost{
+                    item,   positionOf(mark), slot.segmentStart.load(std::memory_order_relaxed),
+                    called, compared,         outcome,
+                    code};
                 if (worker.locating) {
                     const Pending& first = pending_[i];
                     lost.segmentStart = first.segmentStart;
@@ -480,8 +482,7 @@ private:
         example.status = first.status;
         slot.tally.failures[index(functionAt(board, first.item, first.at + stage))].add(example);
         addCalls(slot.tally, board, first.item, first.segmentStart, first.at, first.called);
-        addCompared(slot.compare, board, first.item, first.segmentStart, first.at,
-                    first.compared);
+        addCompared(slot.compare, board, first.item, first.segmentStart, first.at, first.compared);
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
@@ -526,8 +527,7 @@ private:
         difference.order = difference.call.order;
         difference.answers[index(Build::current)].value =
             slot.currentAnswer.load(std::memory_order_relaxed);
-        difference.answers[index(Build::earlier)] =
-            Answer{0, ended.status, replyOf(ended.outcome)};
+        difference.answers[index(Build::earlier)] = Answer{0, ended.status, replyOf(ended.outcome)};
         slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
         if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
             board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);

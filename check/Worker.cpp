@@ -76,8 +76,8 @@ std::array<std::uint32_t, 4> fieldArguments(std::int32_t value, std::uint64_t at
 // The Long of a ParseDword item, of fieldLongs() or of the extra ones.
 std::int32_t fieldItemLong(const Board& board, std::uint64_t item) noexcept {
     const std::uint64_t i = item - board.sweepItems;
-    return i < board.fieldItems ? fieldLongs()[i] : extraFieldLong(i - board.fieldItems -
-                                                                   board.wordItems);
+    return i < board.fieldItems ? fieldLongs()[i]
+                                : extraFieldLong(i - board.fieldItems - board.wordItems);
 }
 
 std::uint64_t fieldItemOrderBase(const Board& board, std::uint64_t item) noexcept {
@@ -161,7 +161,8 @@ private:
         difference.order = call.order;
         difference.call = call;
         difference.answers[0] = current;
-        difference.answers[1].value = keptOf(function, makeCall(earlier_, function, call.arguments));
+        difference.answers[1].value =
+            keptOf(function, makeCall(earlier_, function, call.arguments));
         compareTally_.differences[index(shareOf(board_, item))][index(function)].add(difference);
     }
 
@@ -216,8 +217,8 @@ private:
         const std::uint64_t longsBefore = j * board_.everyLongItemLongs;
         const std::uint64_t size = everyLongItemSize(board_, j);
         for (std::uint64_t k = startAt / everyLongPairs; k < size; ++k) {
-            const auto value =
-                static_cast<std::int32_t>(board_.first + static_cast<std::int64_t>(longsBefore + k));
+            const auto value = static_cast<std::int32_t>(
+                board_.first + static_cast<std::int64_t>(longsBefore + k));
             if (isFieldLong(value)) [[unlikely]] {
                 continue;
             }
@@ -354,8 +355,7 @@ private:
             constexpr std::size_t which = argumentOf(stage) == Argument::lowWord ? 0 : 1;
             const std::uint32_t ofWord = words[which];
             if constexpr (function == Function::lobyte) {
-                wordByte<stage>(call, bindings_.lobyte, board_.byteMemo[0], ofWord,
-                                ofWord & 0xFFU);
+                wordByte<stage>(call, bindings_.lobyte, board_.byteMemo[0], ofWord, ofWord & 0xFFU);
             } else {
                 wordByte<stage>(call, bindings_.hibyte, board_.byteMemo[1], ofWord,
                                 (ofWord >> 8U) & 0xFFU);
@@ -458,8 +458,8 @@ private:
 
     template <Stage stage, bool Resumed, bool Comparing>
     [[gnu::always_inline]] void wordByte(Call<Resumed, Comparing>& call, ByteFunction function,
-                                         WordMemo& memo,
-                                         std::uint32_t word, std::uint32_t expected) noexcept {
+                                         WordMemo& memo, std::uint32_t word,
+                                         std::uint32_t expected) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
@@ -528,8 +528,7 @@ private:
                 continue;
             }
             slot_.at.store(at, std::memory_order_relaxed);
-            const std::uint32_t got =
-                bits(bindings_.parseDword(value, arguments[1], arguments[2]));
+            const std::uint32_t got = bits(bindings_.parseDword(value, arguments[1], arguments[2]));
 
             Example example;
             example.order = orderBase + at;
@@ -649,8 +648,7 @@ std::uint64_t positionsOf(const Board& board, std::uint64_t item) noexcept {
 
 Share shareOf(const Board& board, std::uint64_t item) noexcept {
     const ItemKind kind = kindOf(board, item);
-    return kind == ItemKind::sweep || kind == ItemKind::everyLong ? Share::ofRange
-                                                                  : Share::sampled;
+    return kind == ItemKind::sweep || kind == ItemKind::everyLong ? Share::ofRange : Share::sampled;
 }
 
 void addCompared(CompareTally& tally, const Board& board, std::uint64_t item, std::uint64_t from,

@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
         return usageOrLoadError;
     }
     return check::holds(report, options.strictField) && check::alike(report) ? contractsHold
-                                                                               : contractFails;
+                                                                             : contractFails;
 }

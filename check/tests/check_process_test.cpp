@@ -758,10 +758,10 @@ std::string copied(const std::string& library, const std::string& folder) {
 }
 
 TEST(Against, TheReferenceAnswersAsItsOwnCopyEverywhere) {
-    const Finished result = run(against(
-        referenceQuarnel(), referenceTlbinf32(), "-70000:70000",
-        {"--against", copied(referenceQuarnel(), "copy"), "--against-tlbinf32",
-         copied(referenceTlbinf32(), "copy")}));
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "-70000:70000",
+                    {"--against", copied(referenceQuarnel(), "copy"), "--against-tlbinf32",
+                     copied(referenceTlbinf32(), "copy")}));
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const std::string part = comparisonPart(result.out);
     EXPECT_NE(part.find("Held against the earlier builds:\n"), std::string::npos) << result.out;
@@ -776,8 +776,9 @@ TEST(Against, TheReferenceAnswersAsItsOwnCopyEverywhere) {
     for (const std::string& function : functions) {
         EXPECT_EQ(rowOf(part, function).failures, 0U) << function;
     }
-    EXPECT_NE(result.out.find("  earlier " + testing::TempDir() + "quarnel_check_copy/libquarnel.so\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("  earlier " + testing::TempDir() + "quarnel_check_copy/libquarnel.so\n"),
+        std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Every contract holds.\nThe two builds answer alike.\n"),
               std::string::npos)
@@ -817,8 +818,7 @@ TEST_P(Against, ADifferenceIsCountedAndShownWithBothAnswers) {
     EXPECT_NE(part.find(std::string("The builds differ: ") + change.function + "\n"),
               std::string::npos)
         << part;
-    EXPECT_EQ(result.out.find("Every contract holds.\n") != std::string::npos,
-              change.contractsHold)
+    EXPECT_EQ(result.out.find("Every contract holds.\n") != std::string::npos, change.contractsHold)
         << result.out;
 }
 
@@ -980,9 +980,8 @@ TEST(Against, AnEarlierBuildThatCannotBeLoadedEndsWithStatusTwo) {
 
 TEST(Against, MoreParseDwordLongsOnRequest) {
     const std::string earlier = fixture("field_wraps", "libquarnel.so");
-    const Finished some =
-        run(against(referenceQuarnel(), referenceTlbinf32(), "0:100",
-                    {"--against", earlier, "--parse-longs", "3"}));
+    const Finished some = run(against(referenceQuarnel(), referenceTlbinf32(), "0:100",
+                                      {"--against", earlier, "--parse-longs", "3"}));
     EXPECT_EQ(some.status, 1) << some.out << some.err;
     EXPECT_NE(some.out.find("; ParseDword also on 3 more Longs:\n"), std::string::npos) << some.out;
     EXPECT_EQ(rowOf(comparisonPart(some.out), "ParseDword").calls, (239U + 3U) * 131072U);
