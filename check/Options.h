@@ -17,17 +17,23 @@ struct Options {
     std::int32_t first = -2147483647 - 1;
     std::int32_t last = 2147483647;
     double timeLimit = 5.0; // seconds one call may take before it counts as hanging
+    bool progress = true;   // a progress bar when standard error is a terminal
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
     Options options;
-    std::string error; // empty when the command line was understood
+    std::string error; // one line, empty when the command line was understood
 };
 
 // The arguments after the program name.
 ParsedOptions parseOptions(std::span<const std::string_view> arguments);
 
-std::string_view usage() noexcept;
+// What --help prints.
+std::string helpText();
+
+// What --version prints: "quarnel-check 1.00".
+std::string versionText();
 
 } // namespace check

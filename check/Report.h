@@ -48,6 +48,10 @@ bool holds(const CheckReport& report, bool strictField) noexcept;
 // counterexamples written as the window writes numbers, then the ParseDword field rule.
 std::string textReport(const CheckReport& report, const Options& options);
 
+// The version of the JSON document's layout, which it gives as "format": raised whenever a
+// field changes its meaning or goes.
+constexpr int jsonFormat = 1;
+
 // The same as one JSON document.
 std::string jsonReport(const CheckReport& report, const Options& options);
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -159,6 +160,72 @@ Finished runOnTerminal(const std::vector<std::string>& arguments) {
         result.out.append(buffer.data(), static_cast<std::size_t>(got));
     }
     close(master);
+    result.status = exitStatus(pid);
+    return result;
+}
+
+// Standard error on a terminal and standard output into a pipe, as in `quarnel-check --json >
+// file` at a shell. With `interrupt`, the checker gets SIGINT once it has drawn its bar. Ends
+// within a bounded time: a checker still running after it is killed.
+Finished runWithTerminalError(const std::vector<std::string>& arguments,
+                              const Environment& environment, bool interrupt = false) {
+    int master = -1;
+    int slave = -1;
+    std::array<int, 2> out{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out.data()) != 0) {
+        ADD_FAILURE() << "openpty or pipe failed";
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        close(out[0]);
+        close(master);
+        close(slave);
+        execChecker(arguments, environment);
+    }
+    close(out[1]);
+    close(slave);
+    Finished result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool interrupted = false;
+    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{master, POLLIN, 0}};
+    std::array<std::string*, 2> into = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "quarnel-check still running after 60 s";
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            std::array<char, 4096> buffer{};
+            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+            if (got <= 0) { // EIO from the terminal once the child has closed it
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+        if (interrupt && !interrupted && result.err.find("\r[") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
+        }
+    }
     result.status = exitStatus(pid);
     return result;
 }
@@ -496,18 +563,52 @@ TEST(Errors, TheJsonDocumentSaysWhichLibraryCouldNotBeLoaded) {
     EXPECT_TRUE(document["libraries"][0]["loaded"].get<bool>());
 }
 
-TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndTheUsage) {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--jobs", "0"},
-                                                      {"--range", "5:1"},
-                                                      {"--bogus"},
-                                                      {"--time-limit", "0.05"},
-                                                      {"--time-limit", "1e-300"}}) {
-        SCOPED_TRACE(arguments.front());
-        const Finished result = run(arguments);
+struct WrongLine {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndOneLineThatPointsToTheHelp) {
+    const std::vector<WrongLine> lines = {
+        {{"--jobs", "0"}, "--jobs needs a whole number from 1 to 1024"},
+        {{"-j"}, "--jobs needs a whole number from 1 to 1024"},
+        {{"--range", "5:1"}, "--range 5:1 is empty: A must not exceed B"},
+        {{"--range=5"}, "--range needs two Longs A:B, for example --range -5:300"},
+        {{"--bogus"}, "unknown argument: --bogus"},
+        {{"--", "--json"}, "unknown argument: --json"},
+        {{"--json=yes"}, "--json takes no value"},
+        {{"--time-limit", "0.05"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
+        {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
+    };
+    for (const WrongLine& line : lines) {
+        SCOPED_TRACE(line.arguments.front());
+        const Finished result = run(line.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("usage: quarnel-check"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "quarnel-check: " + line.message + "\nTry 'quarnel-check --help'.\n");
     }
+}
+
+TEST(Errors, HelpAndVersionGoToStandardOutput) {
+    const Finished version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quarnel-check 1.00\n");
+    EXPECT_EQ(version.err, "");
+
+    const Finished help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option :
+         {"--quarnel PATH", "--tlbinf32 PATH", "--json", "-j,--jobs N", "--range A:B",
+          "--strict-field", "--time-limit SECONDS", "--no-progress", "--version", "--help"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+    }
+}
+
+TEST(Errors, OptionsTakeTheirValueAfterAnEqualsSignAndEndAtTwoDashes) {
+    const Finished result = run({"--quarnel=" + referenceQuarnel(), "--range=-3:3", "-j1", "--"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Longs     -3 to 3 (7), 1 job, "), std::string::npos) << result.out;
 }
 
 TEST(Errors, ATimeLimitBelowATenthOfASecondIsRefusedSayingTheLeast) {
@@ -530,6 +631,115 @@ TEST(Output, AProgressBarOnlyOnATerminal) {
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out.find('\r'), std::string::npos);
     EXPECT_EQ(piped.out.find('\033'), std::string::npos);
+    EXPECT_EQ(piped.err, "");
+}
+
+TEST(Output, TheBarGoesToStandardErrorWhateverStandardOutputIs) {
+    const auto arguments =
+        against(referenceQuarnel(), referenceTlbinf32(), "0:40000000", {"--json"});
+    const Finished result = runWithTerminalError(arguments, {{"TERM", "xterm"}});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.err.find("\r["), std::string::npos) << result.err;
+    // The time left, once the pace is known; and the bar wiped at the end.
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("%  [0-9]+ s, about [0-9]+ s left")))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("\r\033[K")) << result.err;
+    // The JSON document has nothing of it.
+    EXPECT_EQ(result.out.find_first_of("\r\033"), std::string::npos);
+    EXPECT_TRUE(nlohmann::json::parse(result.out)["holds"].get<bool>());
+}
+
+TEST(Output, NoBarWhenTheTerminalCannotDrawOneOrNoneIsWanted) {
+    const auto arguments = against(referenceQuarnel(), referenceTlbinf32(), "0:4000000");
+    const Finished dumb = runWithTerminalError(arguments, {{"TERM", "dumb"}});
+    EXPECT_EQ(dumb.status, 0) << dumb.out << dumb.err;
+    EXPECT_EQ(dumb.err, "");
+
+    auto quiet = arguments;
+    quiet.push_back("--no-progress");
+    const Finished unwanted = runWithTerminalError(quiet, {{"TERM", "xterm"}});
+    EXPECT_EQ(unwanted.status, 0) << unwanted.out << unwanted.err;
+    EXPECT_EQ(unwanted.err, "");
+}
+
+TEST(Output, AnInterruptedSweepEndsTheBarsLine) {
+    const Finished result = runWithTerminalError(
+        against(referenceQuarnel(), referenceTlbinf32(), "-2147483648:2147483647"),
+        {{"TERM", "xterm"}}, true);
+    EXPECT_EQ(result.status, 128 + SIGINT) << result.out << result.err;
+    ASSERT_NE(result.err.find("\r["), std::string::npos) << result.err;
+    // The terminal turns the newline into "\r\n".
+    EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+// A folder of its own under the system's temporary folder, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = "/tmp/quarnel-check-test-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(Output, TheJsonDocumentIsValidUtf8WhateverBytesAPathHolds) {
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // Bytes that are no UTF-8, and a newline and an escape sequence, in the folders' names.
+    const std::string invalid = folder.path() + "/q\xFF\xFE";
+    const std::string controls = folder.path() + "/t\n\x1B[31m";
+    ASSERT_TRUE(std::filesystem::create_directory(invalid));
+    ASSERT_TRUE(std::filesystem::create_directory(controls));
+    std::filesystem::copy_file(referenceQuarnel(), invalid + "/libquarnel.so");
+    std::filesystem::copy_file(referenceTlbinf32(), controls + "/libTLBINF32.so");
+    const std::string replaced = folder.path() + "/q\uFFFD\uFFFD";
+
+    const Finished result =
+        run(against(invalid + "/libquarnel.so", controls + "/libTLBINF32.so", "0:10", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // A strict reader: nlohmann-json refuses a document that is not valid UTF-8.
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["libraries"][0]["path"], replaced + "/libquarnel.so");
+    EXPECT_EQ(document["libraries"][0]["fileName"], replaced + "/libquarnel.so");
+    // What JSON can say exactly, it says: this path comes back as it is.
+    EXPECT_EQ(document["libraries"][1]["path"], controls + "/libTLBINF32.so");
+    // The document itself holds no byte that a terminal would act on.
+    for (const char c : result.out) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    }
+
+    const Finished unloadable =
+        run({"--quarnel", invalid + "/libnone.so", "--range", "0:1", "--json"});
+    EXPECT_EQ(unloadable.status, 2);
+    const nlohmann::json refused = nlohmann::json::parse(unloadable.out);
+    EXPECT_EQ(refused["libraries"][0]["fileName"], replaced + "/libnone.so");
+    EXPECT_NE(refused["error"].get<std::string>().find(replaced), std::string::npos);
+    EXPECT_FALSE(refused["holds"].get<bool>());
+}
+
+TEST(Output, TheJsonDocumentNamesTheToolItsVersionAndItsFormat) {
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:10", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["tool"], "quarnel-check");
+    EXPECT_EQ(document["version"], "1.00");
+    EXPECT_EQ(document["format"], 1);
+    // The tool comes first, so that a reader knows what it has before reading on.
+    EXPECT_TRUE(result.out.starts_with("{\n  \"tool\": \"quarnel-check\",")) << result.out;
 }
 
 } // namespace
