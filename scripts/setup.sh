@@ -15,9 +15,10 @@ case "$purpose" in
 run) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
-# software-centre entry; clang for the fuzzers.
+# software-centre entry; groff for the check of quarnel-check's manual page; clang for the
+# fuzzers.
 test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
-    python3-xlib desktop-file-utils appstream clang libclang-rt-14-dev) ;;
+    python3-xlib desktop-file-utils appstream groff-base clang libclang-rt-14-dev) ;;
 package) packages+=(dpkg-dev file) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;
 *)
