@@ -25,11 +25,11 @@ struct LibraryLoad {
 LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file);
 
 // The functions as the callers declare them.
-using ByteFunction = outside::ByteResult (*)(std::int32_t);
-using WordFunction = std::int32_t (*)(std::int32_t);
-using ReassemblyFunction = std::int32_t (*)(outside::ByteArg, outside::ByteArg, outside::ByteArg,
-                                            outside::ByteArg);
-using FieldFunction = std::int32_t (*)(std::int32_t, outside::ByteArg, outside::ByteArg);
+using ByteFunction = outside::ByteResult(OUTSIDE_CALL*)(std::int32_t);
+using WordFunction = std::int32_t(OUTSIDE_CALL*)(std::int32_t);
+using ReassemblyFunction = std::int32_t(OUTSIDE_CALL*)(outside::ByteArg, outside::ByteArg,
+                                                       outside::ByteArg, outside::ByteArg);
+using FieldFunction = std::int32_t(OUTSIDE_CALL*)(std::int32_t, outside::ByteArg, outside::ByteArg);
 
 // Null where a function is missing or no longer called.
 struct Bindings {
