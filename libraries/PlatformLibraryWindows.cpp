@@ -79,6 +79,16 @@ Opened openLibrary(const std::string& fileName) {
     return {module, {}};
 }
 
+Opened openLibraryApart(const std::string& path) {
+    // Given a full path, the loader maps that file even when a module of the same name is
+    // loaded already.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) {
+        return {nullptr, loaderMessage()};
+    }
+    return {module, {}};
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     FARPROC address = GetProcAddress(static_cast<HMODULE>(library), exportName);
     if (address == nullptr) {
