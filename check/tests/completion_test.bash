@@ -35,6 +35,7 @@ done
 
 [ "$(complete_words --ti)" = --time-limit ] || fail "--ti does not complete to --time-limit"
 [ -z "$(complete_words --jobs "")" ] || fail "a number after --jobs is offered words"
+[ "$(complete_words --parse-longs a)" = all ] || fail "--parse-longs a does not complete to all"
 [ -z "$(complete_words -- --j)" ] || fail "an option is offered after --"
 
 folder=$(mktemp -d)
