@@ -1,23 +1,54 @@
 #include "Progress.h"
 
+#include "Terminal.h"
+
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace check {
 
 namespace {
 
 constexpr int barWidth = 40;
+// The time left is guessed from the pace so far once this much is done.
+constexpr double estimateFrom = 0.01;
+
+bool wantsBar(std::FILE* terminal, bool wanted) noexcept {
+    if (!wanted) {
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    return (term == nullptr || std::strcmp(term, "dumb") != 0) && terminal::drawsEscapes(terminal);
+}
+
+std::string duration(double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    if (whole < 60) {
+        return std::to_string(whole) + " s";
+    }
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%lld:%02lld min", whole / 60, whole % 60);
+    return text.data();
+}
 
 } // namespace
 
-Progress::Progress(std::FILE* terminal) noexcept
-    : terminal_(isatty(fileno(terminal)) != 0 ? terminal : nullptr),
-      started_(std::chrono::steady_clock::now()) {}
+Progress::Progress(std::FILE* terminal, bool wanted) noexcept
+    : terminal_(wantsBar(terminal, wanted) ? terminal : nullptr),
+      started_(std::chrono::steady_clock::now()) {
+    if (terminal_ == nullptr) {
+        return;
+    }
+    terminal::watch(terminal_);
+}
 
 Progress::~Progress() {
     clear();
+    if (terminal_ != nullptr) {
+        terminal::unwatch();
+    }
 }
 
 void Progress::show(double fraction) noexcept {
@@ -29,14 +60,24 @@ void Progress::show(double fraction) noexcept {
     bar.resize(barWidth, '.');
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    std::fprintf(terminal_, "\r[%s] %3d%%  %.0f s", bar.c_str(), static_cast<int>(fraction * 100),
-                 elapsed);
+    std::string line = "\r[" + bar + "] ";
+    std::array<char, 8> percent{};
+    std::snprintf(percent.data(), percent.size(), "%3d%%", static_cast<int>(fraction * 100));
+    line += percent.data();
+    line += "  " + duration(elapsed);
+    if (fraction >= estimateFrom && fraction < 1.0) {
+        line += ", about " + duration(elapsed * (1.0 - fraction) / fraction) + " left";
+    }
+    line += "\033[K"; // a shorter line than the last leaves nothing of it behind
+    std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);
     drawn_ = true;
+    terminal::lineOpen(true);
 }
 
 void Progress::clear() noexcept {
     if (terminal_ != nullptr && drawn_) {
+        terminal::lineOpen(false);
         std::fputs("\r\033[K", terminal_);
         std::fflush(terminal_);
         drawn_ = false;

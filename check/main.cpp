@@ -21,19 +21,21 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const check::ParsedOptions parsed = check::parseOptions(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quarnel-check: %s\n\n%.*s", parsed.error.c_str(),
-                     static_cast<int>(check::usage().size()), check::usage().data());
+        std::fprintf(stderr, "quarnel-check: %s\nTry 'quarnel-check --help'.\n",
+                     parsed.error.c_str());
         return usageOrLoadError;
     }
     const check::Options& options = parsed.options;
-    if (options.help) {
-        std::fwrite(check::usage().data(), 1, check::usage().size(), stdout);
+    if (options.help || options.version) {
+        const std::string text = options.help ? check::helpText() : check::versionText() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return contractsHold;
     }
 
     check::CheckReport report;
     {
-        check::Progress progress(stdout);
+        // On standard error, so that it shows whatever standard output is sent to.
+        check::Progress progress(stderr, options.progress);
         report = check::runCheck(options, [&progress](double done) { progress.show(done); });
     }
     const std::string text =
@@ -43,5 +45,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarnel-check: %s\n", report.error.c_str());
         return usageOrLoadError;
     }
-    return check::holds(report, options.strictField) ? contractsHold : contractFails;
+    return check::holds(report, options.strictField) && check::alike(report) ? contractsHold
+                                                                             : contractFails;
 }

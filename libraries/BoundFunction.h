@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutsideAbi.h"
 #include "OutsideLibrary.h"
 #include "RunningCall.h"
 
@@ -10,7 +11,7 @@ template <typename Signature> class BoundFunction;
 // of what is running (RunningCall.h) and one indirect call: no lookup, no lock, no allocation.
 template <typename Result, typename... Args> class BoundFunction<Result(Args...)> {
 public:
-    using Pointer = Result (*)(Args...);
+    using Pointer = Result(OUTSIDE_CALL*)(Args...);
 
     constexpr BoundFunction(OutsideLibrary& library, const char* exportName) noexcept
         : library_(library), exportName_(exportName) {}

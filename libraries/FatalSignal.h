@@ -12,6 +12,9 @@ namespace platform {
 using LastWords = void (*)(int number, const char* name) noexcept;
 void onFatalSignal(LastWords lastWords) noexcept;
 
+// Runs `hook` when the program calls quick_exit(), where the C library has that call.
+void onQuickExit(void (*hook)()) noexcept;
+
 // Writes to standard error, safe in a signal handler.
 void writeStandardError(std::string_view text) noexcept;
 

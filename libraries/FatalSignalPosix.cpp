@@ -2,6 +2,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #ifdef __linux__
@@ -63,6 +64,10 @@ void onFatalSignal(LastWords words) noexcept {
     for (const Fatal& fatal : fatalSignals) {
         sigaction(fatal.number, &action, nullptr);
     }
+}
+
+void onQuickExit(void (*hook)()) noexcept {
+    std::at_quick_exit(hook);
 }
 
 void writeStandardError(std::string_view text) noexcept {

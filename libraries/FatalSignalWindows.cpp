@@ -8,6 +8,9 @@ namespace platform {
 // already; structured exceptions are not caught here.
 void onFatalSignal(LastWords /*lastWords*/) noexcept {}
 
+// The C runtime that mingw-w64 links by default has no quick_exit().
+void onQuickExit(void (* /*hook*/)()) noexcept {}
+
 void writeStandardError(std::string_view text) noexcept {
     _write(2, text.data(), static_cast<unsigned>(text.size()));
 }

@@ -130,7 +130,7 @@ void guardOutsideCode(const char* program) noexcept {
     platform::onFatalSignal(crashed);
     // Registered last, so run first: before any handler of the toolkit's sees a half-run call.
     std::atexit(exitCalled);
-    std::at_quick_exit(quickExitCalled);
+    platform::onQuickExit(quickExitCalled);
 }
 
 } // namespace outside
