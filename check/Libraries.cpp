@@ -7,7 +7,7 @@
 
 namespace check {
 
-LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file) {
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file, Build build) {
     LibraryLoad load;
     if (file) {
         // A path, so that the loader takes this very file and does not search.
@@ -18,7 +18,8 @@ LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file)
         load.fileName = platform::libraryFileName(libraryName(library));
     }
 
-    platform::Opened opened = platform::openLibrary(load.fileName);
+    platform::Opened opened = build == Build::earlier ? platform::openLibraryApart(load.fileName)
+                                                      : platform::openLibrary(load.fileName);
     if (opened.handle == nullptr) {
         load.error = std::move(opened.error);
         return load;

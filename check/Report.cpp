@@ -146,6 +146,138 @@ std::string padRight(std::string text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// One library's file, digest and exports, under a label of ten columns.
+std::string libraryText(const std::string& label, Library which, const LibraryReport& library) {
+    std::string text = padRight(label, 10);
+    if (!library.loaded) {
+        return text + "not loaded: " + library.fileName + "\n";
+    }
+    text += (library.path.empty() ? library.fileName : library.path) + "\n";
+    text += std::string(10, ' ') + "sha256 " +
+            (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) + "\n";
+    std::string exports;
+    std::string missing;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        if (libraryOf(static_cast<Function>(f)) != which) {
+            continue;
+        }
+        std::string& list = library.present[f] ? exports : missing;
+        list += " " + std::string(functionName(static_cast<Function>(f)));
+    }
+    text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
+    if (!missing.empty()) {
+        text += std::string(10, ' ') + "missing" + missing + "\n";
+    }
+    return text;
+}
+
+Outcome outcomeOf(Reply reply) {
+    switch (reply) {
+    case Reply::crashed:
+        return Outcome::crashed;
+    case Reply::hung:
+        return Outcome::hung;
+    case Reply::ended:
+        return Outcome::ended;
+    case Reply::answered:
+        break;
+    }
+    return Outcome::wrong;
+}
+
+std::string answerText(Function function, const Answer& answer) {
+    if (answer.reply == Reply::answered) {
+        return resultText(function, answer.value);
+    }
+    return interruptionText(outcomeOf(answer.reply), answer.status);
+}
+
+// "Byte2(564512345): new 166 (A6), old 165 (A5)".
+std::string differenceText(Function function, const Difference& difference) {
+    return callText(function, difference.call) + ": new " +
+           answerText(function, difference.answers[index(Build::current)]) + ", old " +
+           answerText(function, difference.answers[index(Build::earlier)]);
+}
+
+// Why a function is not compared, or nothing when it is.
+std::string notComparedText(const CheckReport& report, Function function) {
+    const std::size_t library = index(libraryOf(function));
+    const bool inCurrent = report.libraries[library].present[index(function)];
+    const bool inEarlier = report.comparison.earlier[library].present[index(function)];
+    if (!inCurrent && !inEarlier) {
+        return "in both builds";
+    }
+    if (!inCurrent) {
+        return "in the new build";
+    }
+    if (!inEarlier) {
+        return "in the earlier build";
+    }
+    return {};
+}
+
+std::vector<Function> differing(const CheckReport& report) {
+    std::vector<Function> functions;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!report.comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        if (!notComparedText(report, function).empty() ||
+            report.comparison.differenceCount(function) != 0) {
+            functions.push_back(function);
+        }
+    }
+    return functions;
+}
+
+// The comparison with the earlier builds: one row per function of a library that has one.
+std::string comparisonText(const CheckReport& report) {
+    const ComparisonReport& comparison = report.comparison;
+    std::string text = "Held against the earlier build";
+    text += comparison.against[0] && comparison.against[1] ? "s" : "";
+    if (comparison.parseLongsAll) {
+        text += "; ParseDword also on every Long with every start and length from 0 to 33";
+    } else if (comparison.parseLongs != 0) {
+        text += "; ParseDword also on " + std::to_string(comparison.parseLongs) +
+                (comparison.parseLongs == 1 ? " more Long" : " more Longs");
+    }
+    text += ":\n" + padRight("function", 16) + padLeft("inputs", 12) + padLeft("differ", 10) + "\n";
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        text += padRight(std::string(functionName(function)), 16);
+        if (const std::string why = notComparedText(report, function); !why.empty()) {
+            text += padLeft("missing", 12) + "  " + why + ", not compared\n";
+            continue;
+        }
+        text += padLeft(std::to_string(comparison.comparedCount(function)), 12) +
+                padLeft(std::to_string(comparison.differenceCount(function)), 10) + "\n";
+        for (const Difference& difference : comparison.firstDifferences(function)) {
+            text += "    " + differenceText(function, difference) + "\n";
+        }
+        if (comparison.stopped[f]) {
+            text += "    not called in the earlier build any more after " +
+                    std::to_string(interruptionsTaken) + " crashes or hangs\n";
+        }
+    }
+    return text + "\n";
+}
+
+std::string comparisonVerdict(const CheckReport& report) {
+    const std::vector<Function> differ = differing(report);
+    if (differ.empty()) {
+        return "The two builds answer alike.\n";
+    }
+    std::string text = "The builds differ:";
+    for (const Function function : differ) {
+        text += " " + std::string(functionName(function));
+    }
+    return text + "\n";
+}
+
 std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
@@ -209,6 +341,40 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
 
 } // namespace
 
+bool ComparisonReport::compared(Function function) const noexcept {
+    const std::size_t library = index(libraryOf(function));
+    return against[library] && earlier[library].present[index(function)];
+}
+
+std::uint64_t ComparisonReport::comparedCount(Function function) const noexcept {
+    return tally.compared[index(Share::ofRange)][index(function)] +
+           tally.compared[index(Share::sampled)][index(function)];
+}
+
+std::uint64_t ComparisonReport::differenceCount(Function function) const noexcept {
+    return tally.differences[index(Share::ofRange)][index(function)].count +
+           tally.differences[index(Share::sampled)][index(function)].count;
+}
+
+std::vector<Difference> ComparisonReport::firstDifferences(Function function) const {
+    std::array<Share, shareCount> order = {Share::ofRange, Share::sampled};
+    if (function == Function::ParseDword) {
+        std::swap(order[0], order[1]);
+    }
+    std::vector<Difference> first;
+    for (const Share share : order) {
+        const auto& kept = tally.differences[index(share)][index(function)];
+        for (std::uint32_t i = 0; i < kept.kept && first.size() < differencesShown; ++i) {
+            first.push_back(kept.first[i]);
+        }
+    }
+    return first;
+}
+
+bool alike(const CheckReport& report) {
+    return differing(report).empty();
+}
+
 bool holds(const CheckReport& report, bool strictField) noexcept {
     if (!report.error.empty()) {
         return false;
@@ -224,29 +390,10 @@ bool holds(const CheckReport& report, bool strictField) noexcept {
 std::string textReport(const CheckReport& report, const Options& options) {
     std::string text;
     for (std::size_t i = 0; i < libraryCount; ++i) {
-        const LibraryReport& library = report.libraries[i];
         const auto which = static_cast<Library>(i);
-        text += padRight(std::string(libraryName(which)), 10);
-        if (!library.loaded) {
-            text += "not loaded: " + library.fileName + "\n";
-            continue;
-        }
-        text += (library.path.empty() ? library.fileName : library.path) + "\n";
-        text += std::string(10, ' ') + "sha256 " +
-                (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) +
-                "\n";
-        std::string exports;
-        std::string missing;
-        for (std::size_t f = 0; f < functionCount; ++f) {
-            if (libraryOf(static_cast<Function>(f)) != which) {
-                continue;
-            }
-            std::string& list = library.present[f] ? exports : missing;
-            list += " " + std::string(functionName(static_cast<Function>(f)));
-        }
-        text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
-        if (!missing.empty()) {
-            text += std::string(10, ' ') + "missing" + missing + "\n";
+        text += libraryText(std::string(libraryName(which)), which, report.libraries[i]);
+        if (report.comparison.against[i]) {
+            text += libraryText("  earlier", which, report.comparison.earlier[i]);
         }
     }
     if (!report.error.empty()) {
@@ -308,6 +455,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
                                      : 0.0);
     text += std::to_string(report.calls) + " calls, " + rate.data() + " G calls/s\n\n";
 
+    if (report.comparison.any()) {
+        text += comparisonText(report);
+    }
     const std::vector<Function> broken = failing(report);
     if (broken.empty() && (!options.strictField || differences.count == 0)) {
         text += "Every contract holds.\n";
@@ -320,6 +470,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
             text += " ParseDword (field rule, --strict-field)";
         }
         text += "\n";
+    }
+    if (report.comparison.any()) {
+        text += comparisonVerdict(report);
     }
     return text;
 }

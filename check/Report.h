@@ -3,12 +3,14 @@
 // What a check found, and the two forms in which it is written: text for a person, JSON for a
 // program.
 
+#include "Compare.h"
 #include "Options.h"
 #include "Tally.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -28,8 +30,29 @@ struct FunctionReport {
     FirstExamples<failuresKept> failures;
 };
 
+// The checked builds held against earlier ones, where any are given.
+struct ComparisonReport {
+    std::array<bool, libraryCount> against{}; // which libraries have an earlier build
+    std::array<LibraryReport, libraryCount> earlier;
+    // Not compared any more after crashing or hanging too often in the earlier build.
+    std::array<bool, functionCount> stopped{};
+    CompareTally tally;
+    std::uint64_t parseLongs = 0;
+    bool parseLongsAll = false;
+
+    bool any() const noexcept { return against[0] || against[1]; }
+    // Compared at all: given an earlier build and present in both.
+    bool compared(Function function) const noexcept;
+    std::uint64_t comparedCount(Function function) const noexcept;
+    std::uint64_t differenceCount(Function function) const noexcept;
+    // The first differences of a function in the order the calls are made: for ParseDword
+    // the sampled Longs before the Longs of the range.
+    std::vector<Difference> firstDifferences(Function function) const;
+};
+
 struct CheckReport {
     std::array<LibraryReport, libraryCount> libraries;
+    ComparisonReport comparison;
     std::string error; // a load error: nothing was checked
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
@@ -43,6 +66,10 @@ struct CheckReport {
 // Every contract holds: all functions present, none failed, and, when the field rule is held
 // strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
+
+// The checked builds answer as the earlier ones wherever both were called, and export the same
+// functions; true when no earlier build is given.
+bool alike(const CheckReport& report);
 
 // The report as a person reads it: the files, then one row per function with its first
 // counterexamples written as the window writes numbers, then the ParseDword field rule.

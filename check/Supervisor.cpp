@@ -77,7 +77,7 @@ struct ProbeEntry {
 };
 
 struct Probe {
-    std::array<ProbeEntry, libraryCount> entries;
+    std::array<ProbeEntry, libraryCount * buildCount> entries; // the checked builds first
     std::atomic<bool> done{false};
 };
 
@@ -127,9 +127,26 @@ std::optional<Ended> waitWithin(pid_t pid, double seconds) {
     }
 }
 
-std::array<LibraryLoad, libraryCount> loadBoth(const Options& options) {
-    return {loadLibrary(Library::quarnel, options.quarnelFile),
-            loadLibrary(Library::tlbinf32, options.tlbinf32File)};
+// The checked builds, then the earlier ones; an earlier build that is not given stays unloaded
+// with no file name.
+std::array<LibraryLoad, libraryCount * buildCount> loadAll(const Options& options) {
+    std::array<LibraryLoad, libraryCount* buildCount> loads = {
+        loadLibrary(Library::quarnel, options.quarnelFile),
+        loadLibrary(Library::tlbinf32, options.tlbinf32File)};
+    const std::array<const std::optional<std::string>*, libraryCount> earlier = {
+        &options.againstQuarnel, &options.againstTlbinf32};
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        if (*earlier[i]) {
+            loads[libraryCount + i] =
+                loadLibrary(static_cast<Library>(i), *earlier[i], Build::earlier);
+        }
+    }
+    return loads;
+}
+
+bool givenEarlier(const Options& options, std::size_t library) {
+    return library == index(Library::quarnel) ? options.againstQuarnel.has_value()
+                                              : options.againstTlbinf32.has_value();
 }
 
 std::string describeEnd(const Ended& ended) {
@@ -152,8 +169,8 @@ std::string probeLibraries(const Options& options, CheckReport& report) {
     }
     if (pid == 0) {
         becomeChild(parent);
-        const std::array<LibraryLoad, libraryCount> loads = loadBoth(options);
-        for (std::size_t i = 0; i < libraryCount; ++i) {
+        const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options);
+        for (std::size_t i = 0; i < loads.size(); ++i) {
             ProbeEntry& entry = (*probe).entries[i];
             entry.loaded = loads[i].loaded;
             copyText(entry.fileName, loads[i].fileName);
@@ -176,9 +193,18 @@ std::string probeLibraries(const Options& options, CheckReport& report) {
         return "loading the libraries ended the process (" + describeEnd(*ended) + ")";
     }
     std::string error;
-    for (std::size_t i = 0; i < libraryCount; ++i) {
+    for (std::size_t i = 0; i < libraryCount * buildCount; ++i) {
         const ProbeEntry& entry = (*probe).entries[i];
-        LibraryReport& library = report.libraries[i];
+        const bool earlier = i >= libraryCount;
+        const std::size_t which = i % libraryCount;
+        if (earlier) {
+            report.comparison.against[which] = givenEarlier(options, which);
+            if (!report.comparison.against[which]) {
+                continue;
+            }
+        }
+        LibraryReport& library =
+            earlier ? report.comparison.earlier[which] : report.libraries[which];
         library.fileName = entry.fileName.data();
         library.loaded = entry.loaded;
         library.path = entry.path.data();
@@ -188,7 +214,8 @@ std::string probeLibraries(const Options& options, CheckReport& report) {
             if (!error.empty()) {
                 error += "\n";
             }
-            error += "cannot load " + std::string(libraryName(static_cast<Library>(i))) + " from " +
+            error += "cannot load " + std::string(earlier ? "the earlier " : "") +
+                     std::string(libraryName(static_cast<Library>(which))) + " from " +
                      library.fileName + ": " + library.error;
             continue;
         }
@@ -205,6 +232,7 @@ struct Worker {
     std::uint64_t lastAt = notStarted;
     bool killedForHang = false;
     Called called{}; // what it calls at every position, as its calls are counted
+    Called compared{};
     bool locating = false;
 };
 
@@ -214,9 +242,21 @@ struct Pending {
     std::uint64_t at = 0; // of the Long
     std::uint64_t segmentStart = 0;
     Called called{};
+    Called compared{};
     Outcome outcome = Outcome::crashed;
     std::int32_t status = 0;
 };
+
+Reply replyOf(Outcome outcome) noexcept {
+    switch (outcome) {
+    case Outcome::hung:
+        return Reply::hung;
+    case Outcome::ended:
+        return Reply::ended;
+    default:
+        return Reply::crashed;
+    }
+}
 
 class Sweep {
 public:
@@ -266,16 +306,36 @@ private:
         const std::uint64_t perJob = board.longs / (std::uint64_t{report_.jobs} * 32U) + 1;
         board.sweepItemLongs = std::clamp<std::uint64_t>(perJob, 1024, std::uint64_t{1} << 22U);
         board.sweepItems = (board.longs + board.sweepItemLongs - 1) / board.sweepItemLongs;
-        const std::uint64_t fieldItems =
-            present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
-        board.items = board.sweepItems + fieldItems;
-        totalPositions_ = board.longs * stagesPerLong + fieldItems * fieldCallsPerLong;
+        board.fieldItems = present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
+        const ComparisonReport& comparison = report_.comparison;
+        board.wordItems =
+            comparison.compared(Function::lobyte) || comparison.compared(Function::hibyte) ? 2 : 0;
+        const bool parseDwordCompared = comparison.compared(Function::ParseDword);
+        board.extraFieldItems = parseDwordCompared ? options_.parseLongs : 0;
+        board.everyLongLongs = parseDwordCompared && options_.parseLongsAll ? report_.longs : 0;
+        // A few milliseconds of work each, so that the queue is not what the workers wait on.
+        board.everyLongItemLongs = 4096;
+        board.everyLongItems =
+            (board.everyLongLongs + board.everyLongItemLongs - 1) / board.everyLongItemLongs;
+        board.items = board.sweepItems + board.fieldItems + board.wordItems +
+                      board.extraFieldItems + board.everyLongItems;
+        totalPositions_ = board.longs * stagesPerLong + board.fieldItems * fieldCallsPerLong +
+                          board.wordItems * comparedWords +
+                          board.extraFieldItems * fieldCallsPerLong +
+                          board.everyLongLongs * everyLongPairs;
         workers_.resize(report_.jobs);
         pending_.resize(report_.jobs);
     }
 
     bool present(std::size_t f) const {
         return report_.libraries[index(libraryOf(static_cast<Function>(f)))].present[f];
+    }
+
+    // Compared by a worker starting now.
+    bool comparedNow(std::size_t f) {
+        return report_.comparison.compared(static_cast<Function>(f)) &&
+               !(*board_).stopped[f].load(std::memory_order_relaxed) &&
+               !(*board_).earlierStopped[f].load(std::memory_order_relaxed);
     }
 
     bool start(std::size_t i, std::optional<Resume> resume) {
@@ -291,20 +351,26 @@ private:
         }
         if (pid == 0) {
             becomeChild(parent);
-            const std::array<LibraryLoad, libraryCount> loads = loadBoth(options_);
+            const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options_);
             std::array<void*, functionCount> addresses{};
+            std::array<void*, functionCount> earlierAddresses{};
             for (std::size_t f = 0; f < functionCount; ++f) {
-                const LibraryLoad& load = loads[index(libraryOf(static_cast<Function>(f)))];
-                if (!load.loaded) {
+                const std::size_t library = index(libraryOf(static_cast<Function>(f)));
+                const LibraryLoad& load = loads[library];
+                const LibraryLoad& earlier = loads[libraryCount + library];
+                if (!load.loaded || (report_.comparison.against[library] && !earlier.loaded)) {
                     slot.state.store(WorkerState::loadFailed, std::memory_order_release);
                     _exit(3);
                 }
                 if (!(*board_).stopped[f].load(std::memory_order_relaxed)) {
                     addresses[f] = load.addresses[f];
                 }
+                if (comparedNow(f)) {
+                    earlierAddresses[f] = earlier.addresses[f];
+                }
             }
-            const Bindings bindings = bindFunctions(addresses);
-            runWorker(*board_, slot, bindings, resume);
+            runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(earlierAddresses),
+                      resume);
             _exit(0);
         }
         Worker& worker = workers_[i];
@@ -316,6 +382,7 @@ private:
             worker.called[f] = present(f) && function != Function::lobyte &&
                                function != Function::hibyte &&
                                !(*board_).stopped[f].load(std::memory_order_relaxed);
+            worker.compared[f] = comparedNow(f);
         }
         worker.lastMove = Clock::now();
         ++running_;
@@ -340,6 +407,7 @@ private:
             Worker& worker = workers_[i];
             const bool hung = worker.killedForHang;
             const Called called = worker.called;
+            const Called compared = worker.compared;
             worker.pid = 0;
             Slot& slot = slots_[i];
             if (worker.locating && slot.located.load(std::memory_order_acquire)) {
@@ -366,22 +434,30 @@ private:
             const std::int32_t code =
                 hung ? static_cast<std::int32_t>(options_.timeLimit * 1000.0) : ended.code;
             std::optional<Resume> resume;
-            if (worker.locating) {
-                // Found: the call that did not return the first time has not returned again.
-                const Pending& first = pending_[i];
-                interrupted(slot, item, mark, first.outcome, first.status, first.segmentStart,
-                            first.called);
-                resume = Resume{item, mark + 1};
-            } else if ((mark & somewhereInLong) != 0) {
-                const std::uint64_t at = mark & ~somewhereInLong;
+            if ((mark & somewhereInLong) != 0 && !worker.locating) {
+                const std::uint64_t at = positionOf(mark);
                 pending_[i] =
-                    Pending{item,   at,      slot.segmentStart.load(std::memory_order_relaxed),
-                            called, outcome, code};
+                    Pending{item,   at,       slot.segmentStart.load(std::memory_order_relaxed),
+                            called, compared, outcome,
+                            code};
                 resume = Resume{item, at, true};
             } else {
-                interrupted(slot, item, mark, outcome, code,
-                            slot.segmentStart.load(std::memory_order_relaxed), called);
-                resume = Resume{item, mark + 1};
+                // Found at once, or by the worker sent to find it: the call that did not return
+                // the first time has not returned again.
+                Pending lost{
+                    item,   positionOf(mark), slot.segmentStart.load(std::memory_order_relaxed),
+                    called, compared,         outcome,
+                    code};
+                if (worker.locating) {
+                    const Pending& first = pending_[i];
+                    lost.segmentStart = first.segmentStart;
+                    lost.called = first.called;
+                    lost.compared = first.compared;
+                    lost.outcome = first.outcome;
+                    lost.status = first.status;
+                }
+                resume = (mark & earlierCall) != 0 ? earlierInterrupted(slot, lost)
+                                                   : interrupted(slot, lost);
             }
             if (!start(i, resume)) {
                 return std::string("cannot start a worker process: ") + std::strerror(errno);
@@ -406,23 +482,60 @@ private:
         example.status = first.status;
         slot.tally.failures[index(functionAt(board, first.item, first.at + stage))].add(example);
         addCalls(slot.tally, board, first.item, first.segmentStart, first.at, first.called);
+        addCompared(slot.compare, board, first.item, first.segmentStart, first.at, first.compared);
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
-    // The call at `at` did not return: a failure of its function, counted as made.
-    void interrupted(Slot& slot, std::uint64_t item, std::uint64_t at, Outcome outcome,
-                     std::int32_t status, std::uint64_t segmentStart, const Called& called) {
+    // The checked build's call at `ended.at` did not return: a failure of its function where
+    // contracts are checked, counted as made. Where it is compared, the earlier build's call
+    // of the same input is made next, by the worker that takes over.
+    Resume interrupted(Slot& slot, const Pending& ended) {
         Board& board = *board_;
-        Example example = interruptedCall(board, slot, item, at);
-        example.outcome = outcome;
-        example.status = status;
+        const std::uint64_t item = ended.item;
+        const std::uint64_t at = ended.at;
         const Function function = functionAt(board, item, at);
-        slot.tally.failures[index(function)].add(example);
+        const ItemKind kind = kindOf(board, item);
+        if (kind == ItemKind::sweep || kind == ItemKind::field) {
+            Example example = interruptedCall(board, slot, item, at);
+            example.outcome = ended.outcome;
+            example.status = ended.status;
+            slot.tally.failures[index(function)].add(example);
+        }
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        addCalls(slot.tally, board, item, segmentStart, at + 1, called);
-        board.positionsDone.fetch_add(at + 1 - segmentStart, std::memory_order_relaxed);
+        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
+        addCompared(slot.compare, board, item, ended.segmentStart, at, ended.compared);
+        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        Resume resume{item, at + 1};
+        if (ended.compared[index(function)]) {
+            resume.earlierFirst = true;
+            resume.current = Answer{0, ended.status, replyOf(ended.outcome)};
+        }
+        return resume;
+    }
+
+    // The earlier build's call at `ended.at` did not return, the checked build's having given
+    // the answer the slot holds: a difference, counted as compared.
+    Resume earlierInterrupted(Slot& slot, const Pending& ended) {
+        Board& board = *board_;
+        const std::uint64_t item = ended.item;
+        const std::uint64_t at = ended.at;
+        const Function function = functionAt(board, item, at);
+        Difference difference;
+        difference.call = interruptedCall(board, slot, item, at);
+        difference.order = difference.call.order;
+        difference.answers[index(Build::current)].value =
+            slot.currentAnswer.load(std::memory_order_relaxed);
+        difference.answers[index(Build::earlier)] = Answer{0, ended.status, replyOf(ended.outcome)};
+        slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
+        if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
+            board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);
+        }
+        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
+        addCompared(slot.compare, board, item, ended.segmentStart, at + 1, ended.compared);
+        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        return Resume{item, at + 1};
     }
 
     void watchForHangs() {
@@ -457,7 +570,7 @@ private:
         std::uint64_t done = (*board_).positionsDone.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             const std::uint64_t mark = slots_[i].at.load(std::memory_order_relaxed);
-            const std::uint64_t at = mark & ~somewhereInLong;
+            const std::uint64_t at = positionOf(mark);
             const std::uint64_t start = slots_[i].segmentStart.load(std::memory_order_relaxed);
             if (workers_[i].pid != 0 && mark != notStarted && at >= start) {
                 done += at - start;
@@ -493,6 +606,28 @@ private:
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
+
+        ComparisonReport& comparison = report_.comparison;
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            comparison.tally.merge(slots_[i].compare);
+        }
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            comparison.stopped[f] = (*board_).earlierStopped[f].load(std::memory_order_relaxed);
+            // One call of the earlier build for each input compared, and one of the checked
+            // build too where no contract is checked with it: lobyte and hibyte on every word,
+            // ParseDword beyond fieldLongs().
+            const auto function = static_cast<Function>(f);
+            const std::uint64_t compared = comparison.comparedCount(function);
+            report_.calls += compared;
+            if (function == Function::lobyte || function == Function::hibyte) {
+                report_.calls += compared;
+            } else if (function == Function::ParseDword) {
+                report_.calls +=
+                    compared - std::min(compared, (*board_).fieldItems * fieldCallsPerLong);
+            }
+        }
+        comparison.parseLongs = options_.parseLongs;
+        comparison.parseLongsAll = options_.parseLongsAll;
     }
 
     const Options& options_;
@@ -503,6 +638,7 @@ private:
     std::vector<Worker> workers_;
     std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
+    std::array<std::uint64_t, functionCount> earlierInterruptions_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;
 };

@@ -45,5 +45,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarnel-check: %s\n", report.error.c_str());
         return usageOrLoadError;
     }
-    return check::holds(report, options.strictField) ? contractsHold : contractFails;
+    return check::holds(report, options.strictField) && check::alike(report) ? contractsHold
+                                                                             : contractFails;
 }
