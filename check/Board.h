@@ -20,6 +20,23 @@ constexpr std::uint64_t somewhereInLong = std::uint64_t{1} << 62U;
 
 enum class WorkerState : std::uint32_t { running, finished, loadFailed };
 
+// Where a process is in loading the libraries, kept in shared memory so that a load which
+// crashes or hangs can be named: 0 before the first, then loadingLibrary(i), then allLoaded.
+constexpr std::uint32_t loadingLibrary(std::size_t library) noexcept {
+    return static_cast<std::uint32_t>(library) + 1;
+}
+constexpr std::uint32_t allLoaded = libraryCount + 1;
+constexpr bool inLoad(std::uint32_t loading) noexcept {
+    return loading >= 1 && loading <= libraryCount;
+}
+constexpr std::size_t libraryAt(std::uint32_t loading) noexcept {
+    return loading - 1;
+}
+// How many libraries were loaded before that point.
+constexpr std::size_t loadedBefore(std::uint32_t loading) noexcept {
+    return loading == 0 ? 0 : loading - 1;
+}
+
 // One worker's place; a worker that replaces a crashed one takes over its slot.
 struct Slot {
     std::atomic<std::uint64_t> item{notStarted};
@@ -31,6 +48,7 @@ struct Slot {
     // The low and high word of the Long, stored before lobyte or hibyte is called with one.
     std::array<std::atomic<std::uint32_t>, 2> words{};
     std::atomic<WorkerState> state{WorkerState::running};
+    std::atomic<std::uint32_t> loading{0};
     // Set by a worker sent to find which call of a Long never returned, when all of them did.
     std::atomic<bool> located{false};
     Tally tally;

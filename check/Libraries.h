@@ -21,7 +21,11 @@ struct LibraryLoad {
     std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
 };
 
-// `file` replaces the search when given; a bare file name is taken as one in the current folder.
+// What the loader is asked for: the platform's file name for the library, searched for, or
+// `file` made absolute, so that the loader takes that very file (a bare file name is taken as
+// one in the current folder).
+std::string libraryFile(Library library, const std::optional<std::string>& file);
+
 LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file);
 
 // The functions as the callers declare them.

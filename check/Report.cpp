@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Sanitize.h"
 #include "Supervisor.h"
 #include "ValueText.h"
 
@@ -202,7 +203,55 @@ std::string jsonExample(Function function, const Example& example) {
     return json;
 }
 
+std::string secondsText(double seconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", seconds);
+    return text.data();
+}
+
+std::string loadFailureName(LoadFailure failure) {
+    switch (failure) {
+    case LoadFailure::none:
+        return "";
+    case LoadFailure::hung:
+        return "hung";
+    case LoadFailure::crashed:
+        return "crashed";
+    case LoadFailure::ended:
+        return "ended the process";
+    case LoadFailure::notTried:
+        return "not tried";
+    }
+    return "";
+}
+
+std::string indent() {
+    return std::string(10, ' ');
+}
+
 } // namespace
+
+std::string loadFailureText(const LibraryReport& library, Library which) {
+    const std::string loading =
+        library.inWorker ? "loading it again in a worker process" : "loading it";
+    switch (library.loadFailure) {
+    case LoadFailure::none:
+        return library.error;
+    case LoadFailure::hung:
+        return loading + " did not finish within " + secondsText(library.loadSeconds) + " s";
+    case LoadFailure::crashed:
+        return loading + " ended the process with signal " + std::to_string(library.loadStatus) +
+               " (" + signalName(library.loadStatus) + ")";
+    case LoadFailure::ended:
+        return loading + " ended the process with exit status " +
+               std::to_string(library.loadStatus);
+    case LoadFailure::notTried: {
+        const auto other = which == Library::quarnel ? Library::tlbinf32 : Library::quarnel;
+        return "not tried, as loading " + std::string(libraryName(other)) + " did not finish";
+    }
+    }
+    return library.error;
+}
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
     if (!report.error.empty()) {
@@ -223,10 +272,13 @@ std::string textReport(const CheckReport& report, const Options& options) {
         const auto which = static_cast<Library>(i);
         text += padRight(std::string(libraryName(which)), 10);
         if (!library.loaded) {
-            text += "not loaded: " + library.fileName + "\n";
+            text += "not loaded: " + sanitize(library.fileName) + "\n";
+            if (!library.error.empty()) {
+                text += indent() + sanitize(library.error) + "\n";
+            }
             continue;
         }
-        text += (library.path.empty() ? library.fileName : library.path) + "\n";
+        text += sanitize(library.path.empty() ? library.fileName : library.path) + "\n";
         text += std::string(10, ' ') + "sha256 " +
                 (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) +
                 "\n";
@@ -243,6 +295,16 @@ std::string textReport(const CheckReport& report, const Options& options) {
         if (!missing.empty()) {
             text += std::string(10, ' ') + "missing" + missing + "\n";
         }
+        if (library.loadFailure != LoadFailure::none) {
+            text += indent() + sanitize(library.error) + "\n";
+        }
+    }
+    if (report.output.bytes != 0) {
+        text += padRight("Output", 10) + "the libraries wrote " +
+                std::to_string(report.output.bytes) +
+                (report.output.bytes == 1 ? " byte" : " bytes") +
+                " to standard output and error; the first line:\n" + indent() +
+                sanitize(report.output.firstLine) + "\n";
     }
     if (!report.error.empty()) {
         return text;
@@ -269,6 +331,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
         for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
             text += "    " + exampleText(function, row.failures.first[e]) + "\n";
         }
+        if (row.calls != 0 && row.unreturned == row.calls) {
+            text += "    never completed a call\n";
+        }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
                     " crashes or hangs\n";
@@ -277,10 +342,15 @@ std::string textReport(const CheckReport& report, const Options& options) {
 
     text += "\nParseDword field rule: ";
     const auto& differences = report.fieldDifferences;
-    if (!report.functions[index(Function::ParseDword)].present) {
+    const FunctionReport& parseDword = report.functions[index(Function::ParseDword)];
+    if (!parseDword.present) {
         text += "not checked, ParseDword is missing\n";
+    } else if (report.fieldCalls == 0) {
+        text += "not checked, ParseDword never completed a call\n";
     } else if (differences.count == 0) {
-        text += "agrees with ours in all " + std::to_string(report.fieldCalls) + " calls\n";
+        text += (parseDword.stopped ? "agrees with ours in the " : "agrees with ours in all ") +
+                std::to_string(report.fieldCalls) + " calls" +
+                (parseDword.stopped ? " made before it was no longer called" : "") + "\n";
     } else {
         text += "differs from ours in " + std::to_string(differences.count) + " of " +
                 std::to_string(report.fieldCalls) + " calls" +
@@ -341,12 +411,39 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 }
             }
             json += "}";
-        } else {
-            json += ", \"error\": " + jsonString(library.error);
+        }
+        if (!library.loaded || library.loadFailure != LoadFailure::none) {
+            json += ", \"error\": " + jsonString(sanitize(library.error));
+        }
+        if (library.loadFailure != LoadFailure::none) {
+            json += ", \"loadFailure\": {\"outcome\": " +
+                    jsonString(loadFailureName(library.loadFailure)) +
+                    ", \"inWorker\": " + (library.inWorker ? "true" : "false");
+            if (library.loadFailure == LoadFailure::hung) {
+                json += ", \"seconds\": " + secondsText(library.loadSeconds);
+            } else if (library.loadFailure == LoadFailure::crashed) {
+                json += ", \"signal\": " + std::to_string(library.loadStatus);
+            } else if (library.loadFailure == LoadFailure::ended) {
+                json += ", \"exitStatus\": " + std::to_string(library.loadStatus);
+            }
+            json += "}";
+        }
+        if (!library.passedOver.empty()) {
+            json += ", \"passedOver\": [";
+            for (std::size_t p = 0; p < library.passedOver.size(); ++p) {
+                json += std::string(p == 0 ? "" : ", ") +
+                        "{\"path\": " + jsonString(library.passedOver[p].path) +
+                        ", \"reason\": " + jsonString(library.passedOver[p].reason) + "}";
+            }
+            json += "]";
         }
         json += "}";
     }
     json += "\n  ],\n";
+    json += std::string("  \"emptySearchPathEntry\": ") +
+            (report.emptySearchEntry ? "true" : "false") + ",\n";
+    json += "  \"libraryOutput\": {\"bytes\": " + std::to_string(report.output.bytes) +
+            ", \"firstLine\": " + jsonString(sanitize(report.output.firstLine)) + "},\n";
     if (!report.error.empty()) {
         json += "  \"error\": " + jsonString(report.error) + ",\n  \"holds\": false\n}\n";
         return json;
@@ -370,6 +467,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 ", \"present\": " + (row.present ? "true" : "false") +
                 ", \"calls\": " + std::to_string(row.calls) +
                 ", \"failures\": " + std::to_string(row.failures.count) +
+                ", \"unreturned\": " + std::to_string(row.unreturned) +
                 ", \"stopped\": " + (row.stopped ? "true" : "false") + ", \"counterexamples\": [";
         for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
             json += std::string(e == 0 ? "" : ", ") + jsonExample(function, row.failures.first[e]);

@@ -1,20 +1,23 @@
 #include "Supervisor.h"
 
 #include "Board.h"
+#include "Children.h"
 #include "Libraries.h"
+#include "LoadDiagnostics.h"
+#include "PlatformLibrary.h"
+#include "Sanitize.h"
 #include "Sha256.h"
 #include "Worker.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -29,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr auto progressInterval = std::chrono::milliseconds(100);
-// Loading may take longer than a call: the loader may have files to find and map.
-constexpr double loadTimeLimit = 30.0;
 
 // Objects in memory that forked processes share. A process that a library ended never runs a
 // destructor, and the supervisor reads what the workers left there, so what lives here must
@@ -70,31 +71,22 @@ template <std::size_t N> void copyText(std::array<char, N>& to, const std::strin
 
 struct ProbeEntry {
     bool loaded = false;
-    std::array<char, 4096> fileName{};
     std::array<char, 4096> path{};
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
 };
 
 struct Probe {
-    std::array<ProbeEntry, libraryCount> entries;
+    std::array<ProbeEntry, libraryCount> entries; // each filled once its library is loaded
+    std::atomic<std::uint32_t> loading{0};
     std::atomic<bool> done{false};
 };
 
-// A child process ends without cores and without outliving us; what it prints is its own.
-void becomeChild(pid_t parent) noexcept {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-        _exit(125);
-    }
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-}
-
-pid_t forkChild() {
+// Ends a child after its work: what the libraries wrote and is still buffered goes out.
+[[noreturn]] void endChild(int status) noexcept {
     std::fflush(stdout);
     std::fflush(stderr);
-    return fork();
+    _exit(status);
 }
 
 struct Ended {
@@ -109,27 +101,48 @@ Ended endedHow(int status) noexcept {
     return {false, WEXITSTATUS(status)};
 }
 
-// Waits for one child, killing it past the time limit. Empty when it was killed.
-std::optional<Ended> waitWithin(pid_t pid, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+const std::optional<std::string>& fileOption(const Options& options, std::size_t library) {
+    return static_cast<Library>(library) == Library::quarnel ? options.quarnelFile
+                                                             : options.tlbinf32File;
+}
+
+// Loads both libraries, saying in `loading` which one it is at, and handing each load to
+// `loaded` as soon as it is done.
+template <typename Loaded>
+std::array<LibraryLoad, libraryCount> loadBoth(const Options& options,
+                                               std::atomic<std::uint32_t>& loading, Loaded loaded) {
+    std::array<LibraryLoad, libraryCount> loads;
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        loading.store(loadingLibrary(i), std::memory_order_release);
+        loads[i] = loadLibrary(static_cast<Library>(i), fileOption(options, i));
+        loaded(i, loads[i]);
+    }
+    loading.store(allLoaded, std::memory_order_release);
+    return loads;
+}
+
+// Waits for the probe, killing it when one load takes longer than the time limit. Empty when
+// it was killed.
+std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& loading,
+                                  double seconds, Children& children) {
+    const auto limit = std::chrono::duration<double>(seconds);
+    std::uint32_t last = loading.load(std::memory_order_acquire);
+    auto lastMove = Clock::now();
     for (;;) {
         int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
             return endedHow(status);
         }
-        if (Clock::now() > deadline) {
+        if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
+            last = now;
+            lastMove = Clock::now();
+        } else if (Clock::now() - lastMove > limit) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return std::nullopt;
         }
-        std::this_thread::sleep_for(pollInterval);
+        children.readOutput(pollInterval);
     }
-}
-
-std::array<LibraryLoad, libraryCount> loadBoth(const Options& options) {
-    return {loadLibrary(Library::quarnel, options.quarnelFile),
-            loadLibrary(Library::tlbinf32, options.tlbinf32File)};
 }
 
 std::string describeEnd(const Ended& ended) {
@@ -141,66 +154,96 @@ std::string describeEnd(const Ended& ended) {
     return "exit status " + std::to_string(ended.code);
 }
 
+// The error line of a library that was not loaded.
+std::string cannotLoad(std::size_t i, const LibraryReport& library) {
+    return "cannot load " + std::string(libraryName(static_cast<Library>(i))) + " from " +
+           sanitize(library.fileName) + ": " + sanitize(library.error);
+}
+
+// A load that crashed or hung: the library's own code failed, in the probe or in a worker.
+void loadFailed(CheckReport& report, std::size_t i, const std::optional<Ended>& ended,
+                double timeLimit, bool inWorker) {
+    LibraryReport& library = report.libraries[i];
+    library.loadFailure = !ended             ? LoadFailure::hung
+                          : ended->signalled ? LoadFailure::crashed
+                                             : LoadFailure::ended;
+    library.loadStatus = ended ? ended->code : 0;
+    library.loadSeconds = timeLimit;
+    library.inWorker = inWorker;
+    library.error = loadFailureText(library, static_cast<Library>(i));
+    report.libraryFault = true;
+    report.error = cannotLoad(i, library);
+}
+
 // Loads both libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
-std::string probeLibraries(const Options& options, CheckReport& report) {
+std::string probeLibraries(const Options& options, CheckReport& report, Children& children) {
     Shared<Probe> probe(1);
-    const pid_t parent = getpid();
-    const pid_t pid = forkChild();
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        report.libraries[i].fileName = libraryFile(static_cast<Library>(i), fileOption(options, i));
+    }
+    const pid_t pid = children.start();
     if (pid < 0) {
         return std::string("cannot start a process: ") + std::strerror(errno);
     }
     if (pid == 0) {
-        becomeChild(parent);
-        const std::array<LibraryLoad, libraryCount> loads = loadBoth(options);
-        for (std::size_t i = 0; i < libraryCount; ++i) {
+        loadBoth(options, (*probe).loading, [&probe](std::size_t i, const LibraryLoad& load) {
             ProbeEntry& entry = (*probe).entries[i];
-            entry.loaded = loads[i].loaded;
-            copyText(entry.fileName, loads[i].fileName);
-            copyText(entry.path, loads[i].path);
-            copyText(entry.error, loads[i].error);
+            entry.loaded = load.loaded;
+            copyText(entry.path, load.path);
+            copyText(entry.error, load.error);
             for (std::size_t f = 0; f < functionCount; ++f) {
-                entry.present[f] = loads[i].addresses[f] != nullptr;
+                entry.present[f] = load.addresses[f] != nullptr;
             }
-        }
+        });
         (*probe).done.store(true, std::memory_order_release);
-        _exit(0);
+        endChild(0);
     }
 
-    const std::optional<Ended> ended = waitWithin(pid, loadTimeLimit);
-    if (!(*probe).done.load(std::memory_order_acquire)) {
-        if (!ended) {
-            return "loading the libraries took longer than " +
-                   std::to_string(static_cast<int>(loadTimeLimit)) + " s";
-        }
-        return "loading the libraries ended the process (" + describeEnd(*ended) + ")";
-    }
+    const std::optional<Ended> ended =
+        waitForProbe(pid, (*probe).loading, options.timeLimit, children);
+    const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
+    const bool done = (*probe).done.load(std::memory_order_acquire);
+    const std::size_t reached = done ? libraryCount : loadedBefore(loading);
     std::string error;
-    for (std::size_t i = 0; i < libraryCount; ++i) {
+    for (std::size_t i = 0; i < reached; ++i) {
         const ProbeEntry& entry = (*probe).entries[i];
         LibraryReport& library = report.libraries[i];
-        library.fileName = entry.fileName.data();
         library.loaded = entry.loaded;
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
         if (!library.loaded) {
-            if (!error.empty()) {
-                error += "\n";
-            }
-            error += "cannot load " + std::string(libraryName(static_cast<Library>(i))) + " from " +
-                     library.fileName + ": " + library.error;
+            error += (error.empty() ? "" : "\n") + cannotLoad(i, library);
             continue;
         }
         const std::string& file = library.path.empty() ? library.fileName : library.path;
         library.sha256 = Sha256::ofFile(file).value_or("");
     }
-    return error;
+    if (done) {
+        return error;
+    }
+    if (!inLoad(loading)) {
+        // Between the loads, in our own code: nothing to blame a library for.
+        return "the process loading the libraries ended (" +
+               (ended ? describeEnd(*ended) : std::string("killed after no progress")) + ")";
+    }
+    const std::size_t failed = libraryAt(loading);
+    loadFailed(report, failed, ended, options.timeLimit, false);
+    if (!error.empty()) {
+        report.error = error + "\n" + report.error;
+    }
+    for (std::size_t i = failed + 1; i < libraryCount; ++i) {
+        report.libraries[i].loadFailure = LoadFailure::notTried;
+        report.libraries[i].error = loadFailureText(report.libraries[i], static_cast<Library>(i));
+    }
+    return report.error;
 }
 
 struct Worker {
     pid_t pid = 0;
     Clock::time_point lastMove;
+    std::uint32_t lastLoading = 0;
     std::uint64_t lastItem = notStarted;
     std::uint64_t lastAt = notStarted;
     bool killedForHang = false;
@@ -220,8 +263,10 @@ struct Pending {
 
 class Sweep {
 public:
-    Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress)
-        : options_(options), report_(report), progress_(progress), board_(1), slots_(report.jobs) {}
+    Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress,
+          Children& children)
+        : options_(options), report_(report), progress_(progress), children_(children), board_(1),
+          slots_(report.jobs) {}
 
     std::string run() {
         plan();
@@ -243,7 +288,7 @@ public:
                 progress_(doneFraction());
             }
             if (running_ > 0) {
-                std::this_thread::sleep_for(pollInterval);
+                children_.readOutput(pollInterval);
             }
         }
         collect();
@@ -284,28 +329,37 @@ private:
         slot.item.store(notStarted, std::memory_order_relaxed);
         slot.at.store(notStarted, std::memory_order_relaxed);
         slot.located.store(false, std::memory_order_relaxed);
-        const pid_t parent = getpid();
-        const pid_t pid = forkChild();
+        slot.loading.store(0, std::memory_order_relaxed);
+        // What the worker calls is settled here, so that it and what is counted for it agree
+        // however soon after this another function is stopped.
+        Called called{};
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            called[f] = present(f) && !(*board_).stopped[f].load(std::memory_order_relaxed);
+        }
+        const pid_t pid = children_.start();
         if (pid < 0) {
             return false;
         }
         if (pid == 0) {
-            becomeChild(parent);
-            const std::array<LibraryLoad, libraryCount> loads = loadBoth(options_);
+            const std::array<LibraryLoad, libraryCount> loads =
+                loadBoth(options_, slot.loading, [](std::size_t, const LibraryLoad&) {});
             std::array<void*, functionCount> addresses{};
+            std::array<void*, functionCount> locating{};
             for (std::size_t f = 0; f < functionCount; ++f) {
                 const LibraryLoad& load = loads[index(libraryOf(static_cast<Function>(f)))];
                 if (!load.loaded) {
                     slot.state.store(WorkerState::loadFailed, std::memory_order_release);
-                    _exit(3);
+                    endChild(3);
                 }
-                if (!(*board_).stopped[f].load(std::memory_order_relaxed)) {
+                if (called[f]) {
                     addresses[f] = load.addresses[f];
                 }
+                if (resume && resume->locate && resume->calls[f]) {
+                    locating[f] = load.addresses[f];
+                }
             }
-            const Bindings bindings = bindFunctions(addresses);
-            runWorker(*board_, slot, bindings, resume);
-            _exit(0);
+            runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(locating), resume);
+            endChild(0);
         }
         Worker& worker = workers_[i];
         worker = Worker{};
@@ -313,9 +367,8 @@ private:
         worker.locating = resume && resume->locate;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
-            worker.called[f] = present(f) && function != Function::lobyte &&
-                               function != Function::hibyte &&
-                               !(*board_).stopped[f].load(std::memory_order_relaxed);
+            worker.called[f] =
+                called[f] && function != Function::lobyte && function != Function::hibyte;
         }
         worker.lastMove = Clock::now();
         ++running_;
@@ -355,11 +408,18 @@ private:
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
+            const Ended ended = endedHow(status);
+            if (const std::uint32_t loading = slot.loading.load(std::memory_order_acquire);
+                inLoad(loading)) {
+                loadFailed(report_, libraryAt(loading),
+                           hung ? std::nullopt : std::optional<Ended>(ended), options_.timeLimit,
+                           true);
+                return report_.error;
+            }
             if (item == notStarted || mark == notStarted) {
                 return "a worker process ended before its first call (" +
-                       describeEnd(endedHow(status)) + ")";
+                       (hung ? std::string("killed after no progress") : describeEnd(ended)) + ")";
             }
-            const Ended ended = endedHow(status);
             const Outcome outcome = hung              ? Outcome::hung
                                     : ended.signalled ? Outcome::crashed
                                                       : Outcome::ended;
@@ -369,7 +429,7 @@ private:
             if (worker.locating) {
                 // Found: the call that did not return the first time has not returned again.
                 const Pending& first = pending_[i];
-                interrupted(slot, item, mark, first.outcome, first.status, first.segmentStart,
+                interrupted(i, item, mark, first.outcome, first.status, first.segmentStart,
                             first.called);
                 resume = Resume{item, mark + 1};
             } else if ((mark & somewhereInLong) != 0) {
@@ -377,9 +437,9 @@ private:
                 pending_[i] =
                     Pending{item,   at,      slot.segmentStart.load(std::memory_order_relaxed),
                             called, outcome, code};
-                resume = Resume{item, at, true};
+                resume = Resume{item, at, true, called};
             } else {
-                interrupted(slot, item, mark, outcome, code,
+                interrupted(i, item, mark, outcome, code,
                             slot.segmentStart.load(std::memory_order_relaxed), called);
                 resume = Resume{item, mark + 1};
             }
@@ -390,38 +450,46 @@ private:
     }
 
     // A worker sent to find the call that did not return found that all of the Long's calls
-    // return: the Long is reported, its function being the first one called.
+    // return: the Long is reported, its function being the first one called. The worker is
+    // still at work, so what is found here is kept apart from its tally.
     void vanished(std::size_t i) {
         Board& board = *board_;
-        Slot& slot = slots_[i];
         const Pending& first = pending_[i];
         std::uint64_t stage = 0;
         while (stage + 1 < stagesPerLong &&
                !first.called[index(functionOf(static_cast<Stage>(stage)))]) {
             ++stage;
         }
-        Example example = interruptedCall(board, slot, first.item, first.at + stage);
+        Example example = interruptedCall(board, slots_[i], first.item, first.at + stage);
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
-        slot.tally.failures[index(functionAt(board, first.item, first.at + stage))].add(example);
-        addCalls(slot.tally, board, first.item, first.segmentStart, first.at, first.called);
+        const std::size_t f = index(functionAt(board, first.item, first.at + stage));
+        found_.failures[f].add(example);
+        ++unreturned_[f];
+        addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
+        // The worker makes the Long's calls again, and counts them, unless it no longer calls
+        // this function: then the call that did not return is counted here.
+        if (!workers_[i].called[f]) {
+            ++found_.calls[f];
+        }
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
-    // The call at `at` did not return: a failure of its function, counted as made.
-    void interrupted(Slot& slot, std::uint64_t item, std::uint64_t at, Outcome outcome,
+    // The call at `at` of worker i did not return: a failure of its function, counted as made.
+    void interrupted(std::size_t i, std::uint64_t item, std::uint64_t at, Outcome outcome,
                      std::int32_t status, std::uint64_t segmentStart, const Called& called) {
         Board& board = *board_;
-        Example example = interruptedCall(board, slot, item, at);
+        Example example = interruptedCall(board, slots_[i], item, at);
         example.outcome = outcome;
         example.status = status;
         const Function function = functionAt(board, item, at);
-        slot.tally.failures[index(function)].add(example);
+        found_.failures[index(function)].add(example);
+        ++unreturned_[index(function)];
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        addCalls(slot.tally, board, item, segmentStart, at + 1, called);
+        addCalls(found_, board, item, segmentStart, at + 1, called);
         board.positionsDone.fetch_add(at + 1 - segmentStart, std::memory_order_relaxed);
     }
 
@@ -437,13 +505,16 @@ private:
                 vanished(i);
                 worker.locating = false;
             }
+            const std::uint32_t loading = slots_[i].loading.load(std::memory_order_relaxed);
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
-            if (item != worker.lastItem || at != worker.lastAt) {
+            // Each load, like each call, is held to the time limit.
+            if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
+                worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
                 worker.lastMove = now;
-            } else if (now - worker.lastMove > limit && at != notStarted) {
+            } else if (now - worker.lastMove > limit) {
                 kill(worker.pid, SIGKILL);
                 worker.killedForHang = true;
             }
@@ -479,7 +550,7 @@ private:
     }
 
     void collect() {
-        Tally total;
+        Tally total = found_;
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             total.merge(slots_[i].tally);
         }
@@ -488,6 +559,7 @@ private:
             function.present = present(f);
             function.stopped = (*board_).stopped[f].load(std::memory_order_relaxed);
             function.calls = total.calls[f];
+            function.unreturned = unreturned_[f];
             function.failures = total.failures[f];
             report_.calls += total.calls[f];
         }
@@ -498,14 +570,34 @@ private:
     const Options& options_;
     CheckReport& report_;
     const std::function<void(double)>& progress_;
+    Children& children_;
     Shared<Board> board_;
     Shared<Slot> slots_;
     std::vector<Worker> workers_;
     std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
+    // The calls that did not return, as the supervisor found them.
+    Tally found_;
+    std::array<std::uint64_t, functionCount> unreturned_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;
 };
+
+// The files on the loader's search path that it passed over, for the libraries it searched
+// for, and whether the path makes it search the current directory.
+void lookAtSearchPath(const Options& options, CheckReport& report) {
+    const char* variable = platform::searchPathVariable();
+    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
+    report.searchPath = value != nullptr ? value : "";
+    report.emptySearchEntry = variable != nullptr && diagnostics::hasEmptyEntry(report.searchPath);
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        LibraryReport& library = report.libraries[i];
+        if (!fileOption(options, i)) {
+            library.passedOver = diagnostics::passedOver(
+                library.fileName, library.loaded ? library.path : "", report.searchPath);
+        }
+    }
+}
 
 } // namespace
 
@@ -521,15 +613,22 @@ unsigned coresAvailable() noexcept {
 CheckReport runCheck(const Options& options, const std::function<void(double)>& progress) {
     CheckReport report;
     report.longs = static_cast<std::uint64_t>(std::int64_t{options.last} - options.first) + 1;
-    report.error = probeLibraries(options, report);
-    if (!report.error.empty()) {
+    Children children;
+    if (!children.ready()) {
+        report.error = std::string("cannot start a process: ") + std::strerror(errno);
         return report;
     }
-    report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
-    const auto started = Clock::now();
-    Sweep sweep(options, report, progress);
-    report.error = sweep.run();
-    report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    report.error = probeLibraries(options, report, children);
+    lookAtSearchPath(options, report);
+    if (report.error.empty()) {
+        report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
+        const auto started = Clock::now();
+        Sweep sweep(options, report, progress, children);
+        report.error = sweep.run();
+        report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    children.endAll();
+    report.output = children.output();
     return report;
 }
 

@@ -31,9 +31,9 @@ std::array<std::uint32_t, 2> fieldGarbage(std::int32_t value, std::uint64_t pair
 
 class Sweeper {
 public:
-    Sweeper(Board& board, Slot& slot, const Bindings& bindings) noexcept
+    Sweeper(Board& board, Slot& slot, const Bindings& bindings, const Bindings& locating) noexcept
         : board_(board), slot_(slot), tally_(slot.tally), bindings_(bindings),
-          called_(calledFunctions(bindings)) {}
+          called_(calledFunctions(bindings)), locating_(locating) {}
 
     // Makes the calls of an item from where `start` says, to the item's end.
     void checkItem(const Resume& start) noexcept {
@@ -74,42 +74,44 @@ private:
     }
 
     // The calls of one Long that the sweep makes at every Long, each marked, their results
-    // unused: one of them did not return for the worker this one replaces.
+    // unused: one of them did not return for the worker this one replaces. They are the calls
+    // that worker made, even of a function no longer called since.
     void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
         const std::int32_t value = sweepLong(board_, item, k);
         const std::uint64_t at = k * stagesPerLong;
         const std::array<std::uint32_t, 2> words = {lowWordOf(value), highWordOf(value)};
+        const Called called = calledFunctions(locating_);
         for (std::uint64_t s = 0; s < stagesPerLong; ++s) {
             const auto stage = static_cast<Stage>(s);
             const Function function = functionOf(stage);
-            if (called_[index(function)]) {
+            if (called[index(function)]) {
                 slot_.at.store(at + s, std::memory_order_relaxed);
-                static_cast<void>(makeCall(function, argumentsOf(stage, value, words)));
+                static_cast<void>(makeCall(locating_, function, argumentsOf(stage, value, words)));
             }
         }
     }
 
-    std::uint32_t makeCall(Function function,
-                           const std::array<std::uint32_t, 4>& a) const noexcept {
+    static std::uint32_t makeCall(const Bindings& bindings, Function function,
+                                  const std::array<std::uint32_t, 4>& a) noexcept {
         const auto asLong = [](std::uint32_t raw) { return static_cast<std::int32_t>(raw); };
         switch (function) {
         case Function::Byte0:
         case Function::Byte1:
         case Function::Byte2:
         case Function::Byte3:
-            return bindings_.byte[index(function)](asLong(a[0]));
+            return bindings.byte[index(function)](asLong(a[0]));
         case Function::DwordFromBytes:
-            return bits(bindings_.dwordFromBytes(a[0], a[1], a[2], a[3]));
+            return bits(bindings.dwordFromBytes(a[0], a[1], a[2], a[3]));
         case Function::ParseDword:
-            return bits(bindings_.parseDword(asLong(a[0]), a[1], a[2]));
+            return bits(bindings.parseDword(asLong(a[0]), a[1], a[2]));
         case Function::loword:
-            return bits(bindings_.loword(asLong(a[0])));
+            return bits(bindings.loword(asLong(a[0])));
         case Function::hiword:
-            return bits(bindings_.hiword(asLong(a[0])));
+            return bits(bindings.hiword(asLong(a[0])));
         case Function::lobyte:
-            return bindings_.lobyte(asLong(a[0]));
+            return bindings.lobyte(asLong(a[0]));
         case Function::hibyte:
-            return bindings_.hibyte(asLong(a[0]));
+            return bindings.hibyte(asLong(a[0]));
         }
         return 0;
     }
@@ -370,6 +372,7 @@ private:
     Tally& tally_;
     const Bindings bindings_; // a copy: one load fewer for each call
     Called called_;
+    const Bindings locating_; // for the calls of a Long being located
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
     std::array<std::uint32_t, 2> lastWord_{0x5A5A0000U, 0x5A5A0000U};
@@ -410,9 +413,9 @@ void addCalls(Tally& tally, const Board& board, std::uint64_t item, std::uint64_
     }
 }
 
-void runWorker(Board& board, Slot& slot, const Bindings& bindings,
+void runWorker(Board& board, Slot& slot, const Bindings& bindings, const Bindings& locating,
                std::optional<Resume> resume) noexcept {
-    Sweeper sweeper(board, slot, bindings);
+    Sweeper sweeper(board, slot, bindings, locating);
     if (resume) {
         sweeper.checkItem(*resume);
     }
