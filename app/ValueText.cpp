@@ -1,7 +1,6 @@
 #include "ValueText.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -16,23 +15,6 @@ namespace {
 
 constexpr std::string_view hexDigits = "0123456789ABCDEF";
 
-// Digits taken into a std::uint64_t: any 19 of them fit.
-constexpr std::size_t keptDigits = 19;
-
-// A whole number below this is exact as a double.
-constexpr std::uint64_t exactInDouble = std::uint64_t{1} << 53;
-
-// The powers of ten that a double holds exactly.
-constexpr std::array<double, 23> exactPowersOfTen{
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-constexpr auto largestExactPower = static_cast<std::int64_t>(exactPowersOfTen.size() - 1);
-
-// An exponent beyond this takes every number out of a double's range, or to zero, whatever
-// the digits; larger ones are kept at it.
-constexpr std::int64_t exponentCap = 1'000'000;
-
 constexpr bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t';
 }
@@ -42,22 +24,22 @@ constexpr bool isDigit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
-// The number that a text begins with, taken in one pass: where it lies and, when it has at
-// most keptDigits digits, its value as digits x 10^exponent. Positions, not pointers, so that
-// an empty view with no data is never offset.
+// Where the parts of the number that a text begins with lie, and its exponent. Positions, not
+// pointers, so that an empty view with no data is never offset.
 struct Number {
     bool found = false;
     bool negative = false;
-    bool kept = false; // `digits` holds every digit of the mantissa
-    std::uint64_t digits = 0;
+    std::size_t magnitudeBegin = 0; // just past the sign: the first digit, or the point
+    std::size_t wholeEnd = 0;       // just past the digits before the point
+    std::size_t fractionBegin = 0;  // the first digit after the point
+    std::size_t mantissaEnd = 0;    // just past the digits after the point
     std::int64_t exponent = 0;
-    std::size_t magnitudeBegin = 0; // just past the sign
-    std::size_t end = 0;            // just past the last character of the number
+    std::size_t end = 0; // just past the last character of the number
 };
 
 // Takes the longest number of the grammar at the start of the text, blanks before it aside.
 // An exponent without digits ("1e", "1e+") is not part of the number.
-[[gnu::always_inline]] constexpr Number scanNumber(std::string_view text) noexcept {
+constexpr Number scanNumber(std::string_view text) noexcept {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size && isBlank(text[i])) {
@@ -70,34 +52,23 @@ struct Number {
         ++i;
     }
     number.magnitudeBegin = i;
-
-    // The digits may overflow here when there are too many; they are then not kept.
-    std::uint64_t digits = 0;
-    const std::size_t wholeBegin = i;
     while (i < size && isDigit(text[i])) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
         ++i;
     }
-    std::size_t digitCount = i - wholeBegin;
-    std::size_t fractionDigits = 0;
+    number.wholeEnd = i;
+    number.fractionBegin = i;
     if (i < size && text[i] == '.') {
         ++i;
-        const std::size_t fractionBegin = i;
+        number.fractionBegin = i;
         while (i < size && isDigit(text[i])) {
-            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
             ++i;
         }
-        fractionDigits = i - fractionBegin;
-        digitCount += fractionDigits;
     }
-    if (digitCount == 0) {
+    number.mantissaEnd = i;
+    if (number.wholeEnd == number.magnitudeBegin && number.mantissaEnd == number.fractionBegin) {
         return Number{};
     }
     number.found = true;
-    number.kept = digitCount <= keptDigits;
-    number.digits = digits;
-    // Exact whenever the digits are kept, as there are at most keptDigits of them.
-    number.exponent = -static_cast<std::int64_t>(fractionDigits);
     number.end = i;
 
     if (i < size && (text[i] == 'e' || text[i] == 'E')) {
@@ -107,14 +78,18 @@ struct Number {
             negativeExponent = text[j] == '-';
             ++j;
         }
+        // An exponent of the text's length and eleven more puts eleven whole places or more
+        // before the point, or a zero between the point and every digit: larger ones give the
+        // same reading, and are kept at that.
+        const auto cap = static_cast<std::int64_t>(size) + 11;
         const std::size_t exponentBegin = j;
         std::int64_t exponent = 0;
         while (j < size && isDigit(text[j])) {
-            exponent = std::min(exponent * 10 + (text[j] - '0'), exponentCap);
+            exponent = std::min(exponent * 10 + (text[j] - '0'), cap);
             ++j;
         }
         if (j > exponentBegin) {
-            number.exponent += negativeExponent ? -exponent : exponent;
+            number.exponent = negativeExponent ? -exponent : exponent;
             number.end = j;
         }
     }
@@ -132,6 +107,88 @@ template <typename T> constexpr Reading<T> withinRange(std::int64_t whole) noexc
     return {static_cast<T>(whole), ReadError::none};
 }
 
+// The digits of a mantissa one after another from a place in the text, the point stepped
+// over; 0 once they have run out.
+struct DigitCursor {
+    std::string_view text;
+    std::size_t at = 0;
+    std::size_t end = 0; // the mantissa's
+
+    constexpr std::int64_t next() noexcept {
+        if (at < end && text[at] == '.') {
+            ++at;
+        }
+        return at < end ? text[at++] - '0' : 0;
+    }
+
+    constexpr bool anyLeftAboveZero() const noexcept {
+        for (std::size_t i = at; i < end; ++i) {
+            if (text[i] != '0' && text[i] != '.') {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Eleven whole digits or more, the first not 0, make 10^10 or more: out of every range.
+constexpr std::int64_t mostPlaces = 10;
+
+// The whole part of a number as written, once the exponent has moved the point.
+struct WholePart {
+    bool zero = true; // no digit is other than 0
+    // Digits from the first that is not 0 to the point: negative when zeros come between the
+    // point and that digit.
+    std::int64_t places = 0;
+    std::int64_t value = 0; // when there are at most mostPlaces places
+    DigitCursor rest;       // the digits after the whole part
+};
+
+constexpr WholePart wholePart(std::string_view text, const Number& number) noexcept {
+    WholePart whole;
+    std::size_t first = number.magnitudeBegin;
+    while (first < number.mantissaEnd && (text[first] == '0' || text[first] == '.')) {
+        ++first;
+    }
+    whole.rest = {text, first, number.mantissaEnd};
+    if (first == number.mantissaEnd) {
+        return whole;
+    }
+    whole.zero = false;
+    // Before the point or after it.
+    const auto beforePoint =
+        static_cast<std::int64_t>(number.wholeEnd) - static_cast<std::int64_t>(first);
+    const auto afterPoint =
+        static_cast<std::int64_t>(first) - static_cast<std::int64_t>(number.fractionBegin);
+    whole.places = (beforePoint > 0 ? beforePoint : -afterPoint) + number.exponent;
+    for (std::int64_t i = 0; i < std::min(whole.places, mostPlaces); ++i) {
+        whole.value = whole.value * 10 + whole.rest.next();
+    }
+    return whole;
+}
+
+// The number as written, rounded to the nearest whole number, halfway to the even one: the
+// whole part, and the fraction held against one half. Exact however many digits there are.
+template <typename T>
+constexpr Reading<T> roundAsWritten(std::string_view text, const Number& number) noexcept {
+    WholePart whole = wholePart(text, number);
+    if (whole.places > mostPlaces) {
+        return outOfRange<T>();
+    }
+    // With zeros between the point and the first digit that is not 0, or no such digit, the
+    // fraction is below one tenth. Otherwise its first digit decides, unless it is a 5: then
+    // any digit that is not 0 after it puts the fraction above one half, and none leaves it
+    // exactly half.
+    std::int64_t rounded = whole.value;
+    if (!whole.zero && whole.places >= 0) {
+        const std::int64_t tenth = whole.rest.next();
+        const bool up =
+            tenth > 5 || (tenth == 5 && (whole.rest.anyLeftAboveZero() || (rounded & 1) != 0));
+        rounded += up ? 1 : 0;
+    }
+    return withinRange<T>(number.negative ? -rounded : rounded);
+}
+
 // Rounds half to even on the part after the point, which is exact, rather than by
 // std::nearbyint, whose result would follow the floating-point environment.
 template <typename T> Reading<T> roundWithinRange(double value) noexcept {
@@ -145,129 +202,46 @@ template <typename T> Reading<T> roundWithinRange(double value) noexcept {
     // Toward zero, and what that left: exact, as the value lies within 2^33 of zero.
     auto whole = static_cast<std::int64_t>(value);
     const double rest = value - static_cast<double>(whole);
-    // Without branches: where the rest falls is as good as random, so a branch on it would
-    // mostly be mispredicted.
     const bool odd = (whole & 1) != 0;
-    whole += static_cast<std::int64_t>((rest > 0.5) | ((rest == 0.5) & odd));
-    whole -= static_cast<std::int64_t>((rest < -0.5) | ((rest == -0.5) & odd));
+    if (rest > 0.5 || (rest == 0.5 && odd)) {
+        ++whole;
+    } else if (rest < -0.5 || (rest == -0.5 && odd)) {
+        --whole;
+    }
     return withinRange<T>(whole);
 }
 
-// The nearest double of a number that scanNumber found and could not take exactly, from the
-// library; notANumber only if the library and the grammar were to disagree on where it ends.
+// The number taken as its nearest double, then rounded.
 template <typename T>
-Reading<T> convertSlowly(std::string_view text, const Number& number) noexcept {
+Reading<T> roundNearestDouble(std::string_view text, const Number& number) noexcept {
+    // Taking the nearest double keeps the order of numbers and leaves every whole number of up
+    // to ten digits as it is: a number whose whole part is out of range stays out of range,
+    // and one below one tenth still rounds to 0, whatever digits follow. That spares the
+    // library its longest ways, on the many digits of numbers near the limits of a double.
+    const WholePart whole = wholePart(text, number);
+    if (whole.zero || whole.places < 0) {
+        return {};
+    }
+    if (whole.places > mostPlaces ||
+        withinRange<T>(number.negative ? -whole.value : whole.value).error != ReadError::none) {
+        return outOfRange<T>();
+    }
+
     // A number was found, so the text is not empty and its data is not null. The sign stays
-    // with us: std::from_chars takes no "+".
+    // with us, as the library takes no "+".
     const char* const first = text.data() + number.magnitudeBegin;
     const char* const last = text.data() + number.end;
     double magnitude = 0.0;
-    std::from_chars_result result = std::from_chars(first, last, magnitude);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double, which std::from_chars does not tell apart;
-        // fast_float gives infinity or zero.
-        const fast_float::from_chars_result slow =
-            fast_float::from_chars(first, last, magnitude, fast_float::chars_format::general);
-        result = {slow.ptr, slow.ec};
-    }
-    if (result.ec != std::errc{} || result.ptr != last) {
-        return {T{}, ReadError::notANumber};
+    const fast_float::from_chars_result result =
+        fast_float::from_chars(first, last, magnitude, fast_float::chars_format::general);
+    // A magnitude too large or too small for a double (turned away above, but the library
+    // decides) is infinity or zero: newer versions of the library report it as out of range
+    // too, older ones do not.
+    const bool read = result.ec == std::errc{} || result.ec == std::errc::result_out_of_range;
+    if (!read || result.ptr != last) {
+        return {}; // only if the library and the grammar were to disagree on where it ends
     }
     return roundWithinRange<T>(number.negative ? -magnitude : magnitude);
-}
-
-// Below this, digits x 10^-places lies further from every halfway point than half the spacing
-// of doubles there (unless it is on one), so its nearest double rounds to the same whole
-// number as the exact value: whole-number arithmetic gives the contract's result.
-constexpr std::uint64_t exactlyRounded = std::uint64_t{1} << 51;
-
-// digits / Power, halfway going to the even neighbour; a constant divisor, so no division.
-template <std::uint64_t Power>
-constexpr std::int64_t halfEvenQuotient(std::uint64_t digits) noexcept {
-    const std::uint64_t quotient = digits / Power;
-    const std::uint64_t twiceRest = 2 * (digits % Power);
-    const bool up = (twiceRest > Power) | ((twiceRest == Power) & ((quotient & 1) != 0));
-    return static_cast<std::int64_t>(quotient + static_cast<std::uint64_t>(up));
-}
-
-// digits x 10^-places rounded half to even, for digits below exactlyRounded.
-constexpr std::int64_t halfEvenQuotient(std::uint64_t digits, std::int64_t places) noexcept {
-    switch (places) {
-    case 1:
-        return halfEvenQuotient<10ULL>(digits);
-    case 2:
-        return halfEvenQuotient<100ULL>(digits);
-    case 3:
-        return halfEvenQuotient<1'000ULL>(digits);
-    case 4:
-        return halfEvenQuotient<10'000ULL>(digits);
-    case 5:
-        return halfEvenQuotient<100'000ULL>(digits);
-    case 6:
-        return halfEvenQuotient<1'000'000ULL>(digits);
-    case 7:
-        return halfEvenQuotient<10'000'000ULL>(digits);
-    case 8:
-        return halfEvenQuotient<100'000'000ULL>(digits);
-    case 9:
-        return halfEvenQuotient<1'000'000'000ULL>(digits);
-    case 10:
-        return halfEvenQuotient<10'000'000'000ULL>(digits);
-    case 11:
-        return halfEvenQuotient<100'000'000'000ULL>(digits);
-    case 12:
-        return halfEvenQuotient<1'000'000'000'000ULL>(digits);
-    case 13:
-        return halfEvenQuotient<10'000'000'000'000ULL>(digits);
-    case 14:
-        return halfEvenQuotient<100'000'000'000'000ULL>(digits);
-    case 15:
-        return halfEvenQuotient<1'000'000'000'000'000ULL>(digits);
-    default:
-        return 0; // 10^16 and more: digits below 2^51 make less than a half
-    }
-}
-
-template <typename T>
-[[gnu::always_inline]] inline Reading<T> convert(std::string_view text,
-                                                 const Number& number) noexcept {
-    if (!number.kept) {
-        return convertSlowly<T>(text, number);
-    }
-    if (number.digits == 0) {
-        return {}; // zero, whatever its exponent
-    }
-    if (number.exponent == 0) {
-        // A whole number of at most 19 digits; one of more than 32 bits is out of every range.
-        if (number.digits > std::numeric_limits<std::uint32_t>::max()) {
-            return outOfRange<T>();
-        }
-        const auto whole = static_cast<std::int64_t>(number.digits);
-        return withinRange<T>(number.negative ? -whole : whole);
-    }
-    // With at most 19 digits: from 10^11 on every reading is out of range, below 0.1 every
-    // value rounds to 0, and so does its nearest double.
-    if (number.exponent > 10) {
-        return outOfRange<T>();
-    }
-    if (number.exponent < -static_cast<std::int64_t>(keptDigits) - 1) {
-        return {};
-    }
-    if (number.digits < exactlyRounded && number.exponent < 0) {
-        const std::int64_t whole = halfEvenQuotient(number.digits, -number.exponent);
-        return withinRange<T>(number.negative ? -whole : whole);
-    }
-    if (number.digits < exactInDouble && number.exponent >= -largestExactPower &&
-        number.exponent <= largestExactPower) {
-        // Both factors are exact, so the one multiplication or division rounds once: to the
-        // nearest double, ties to even.
-        const auto digits = static_cast<double>(number.digits);
-        const double power = exactPowersOfTen[static_cast<std::size_t>(
-            number.exponent < 0 ? -number.exponent : number.exponent)];
-        const double magnitude = number.exponent < 0 ? digits / power : digits * power;
-        return roundWithinRange<T>(number.negative ? -magnitude : magnitude);
-    }
-    return convertSlowly<T>(text, number);
 }
 
 // The texts of the window are nearly always a plain whole number that is the whole text: an
@@ -277,11 +251,14 @@ struct PlainWhole {
     std::int64_t value = 0;
 };
 
+// Digits taken into a std::int64_t: any 18 of them fit.
+constexpr std::size_t plainDigits = 18;
+
 constexpr PlainWhole plainWholeText(std::string_view text) noexcept {
     const bool negative = !text.empty() && text.front() == '-';
     const std::size_t first = negative ? 1 : 0;
     const std::size_t size = text.size();
-    if (size == first || size - first > keptDigits - 1) {
+    if (size == first || size - first > plainDigits) {
         return {};
     }
     std::int64_t magnitude = 0;
@@ -307,7 +284,7 @@ template <typename T> [[gnu::noinline]] Reading<T> readStrictly(std::string_view
             return {T{}, ReadError::notANumber};
         }
     }
-    return convert<T>(text, number);
+    return roundAsWritten<T>(text, number);
 }
 
 template <typename T> [[gnu::noinline]] Reading<T> readLeniently(std::string_view text) noexcept {
@@ -315,11 +292,7 @@ template <typename T> [[gnu::noinline]] Reading<T> readLeniently(std::string_vie
     if (!number.found) {
         return {};
     }
-    const Reading<T> reading = convert<T>(text, number);
-    if (reading.error == ReadError::notANumber) {
-        return {};
-    }
-    return reading;
+    return roundNearestDouble<T>(text, number);
 }
 
 template <typename T> Reading<T> readStrict(std::string_view text) noexcept {

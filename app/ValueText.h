@@ -18,11 +18,20 @@
 // no hexadecimal or octal prefix ("0x1F", "&H1F"), no "inf", "infinity" or "nan", no
 // hexadecimal floats ("0x1p3"), no other digits than 0 to 9.
 //
-// Rounding contract, the same for both readings: the number is first taken as the nearest
-// double-precision value (ties to even), and that value is rounded to the nearest whole
-// number, a value exactly halfway between two whole numbers going to the even one. Only then
-// is the range checked: -2147483648 to 2147483647 for a Long, 0 to 255 for a Byte. A magnitude
-// too large for a double ("1e400") is out of range; one too small for it ("1e-400") is 0.
+// Then the number is rounded to the nearest whole number, a value exactly halfway between two
+// whole numbers going to the even one; only then is the range checked: -2147483648 to
+// 2147483647 for a Long, 0 to 255 for a Byte. The two readings round different numbers.
+//
+// The strict reading rounds the number that the text denotes, on its decimal digits as
+// written: the whole part, then the digits of the fraction held against one half (above it,
+// the magnitude goes one up; exactly half, to the even neighbour; below it, it stays). An
+// exponent only moves the point. No floating-point value comes into it, so every digit counts
+// however many there are.
+//
+// The lenient reading rounds the number that the text begins with, taken as a double-precision
+// floating-point number: the nearest double, ties to even, is rounded, not the digits. Digits
+// past the seventeenth or so may then be lost; a magnitude too large for a double ("1e400") is
+// out of range, one too small for it ("1e-400") is 0.
 
 #include <array>
 #include <cstdint>
@@ -47,10 +56,14 @@ template <typename T> struct Reading {
 //   "564512345" -> 564512345     " 42 " -> 42           "+7" -> 7
 //   "2.5" -> 2                   "3.5" -> 4             "-2.5" -> -2
 //   "1e3" -> 1000                "-2147483648" -> -2147483648
+//   "3.49999999999999999" -> 3   "+1.49999999999999999999" -> 1
+//   "2147483647.4999999999" -> 2147483647
 //   "" -> not a number           "abc" -> not a number  "12abc" -> not a number
 //   "1,000" -> not a number      "0x1F" -> not a number "inf" -> not a number
 //   "2147483648" -> out of range "1e400" -> out of range
-//   as a Byte: "255" -> 255, "-0.4" -> 0, "256" -> out of range, "-1" -> out of range
+//   "1e-400" -> 0                100,000 nines -> out of range
+//   as a Byte: "255" -> 255, "-0.4" -> 0, "255.49999999999999" -> 255,
+//              "256" -> out of range, "-1" -> out of range
 Reading<std::int32_t> readStrictLong(std::string_view text) noexcept;
 Reading<std::uint8_t> readStrictByte(std::string_view text) noexcept;
 
@@ -60,7 +73,9 @@ Reading<std::uint8_t> readStrictByte(std::string_view text) noexcept;
 //   "12abc" -> 12     "abc" -> 0          "" -> 0            "  7 apples" -> 7
 //   "2.5" -> 2        "3.5" -> 4          "1,000" -> 1       "1e3x" -> 1000
 //   "1e" -> 1         "0x1p3" -> 0        "inf" -> 0         "-" -> 0
+//   "3.49999999999999999" -> 4 (its nearest double is 3.5)
 //   "1e400" -> out of range               "2147483648" -> out of range
+//   "1e-400" -> 0                         100,000 nines -> out of range
 //   as a Byte: "-0.4" -> 0, "255.5" -> out of range, "300" -> out of range
 Reading<std::int32_t> readLenientLong(std::string_view text) noexcept;
 Reading<std::uint8_t> readLenientByte(std::string_view text) noexcept;

@@ -17,11 +17,12 @@ std::string libraryFile(Library library, const std::optional<std::string>& file)
     return platform::libraryFileName(libraryName(library));
 }
 
-LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file) {
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file, Build build) {
     LibraryLoad load;
     load.fileName = libraryFile(library, file);
 
-    platform::Opened opened = platform::openLibrary(load.fileName);
+    platform::Opened opened = build == Build::earlier ? platform::openLibraryApart(load.fileName)
+                                                      : platform::openLibrary(load.fileName);
     if (opened.handle == nullptr) {
         load.error = std::move(opened.error);
         return load;

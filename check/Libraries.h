@@ -3,6 +3,7 @@
 // Loading the two libraries through the project's binding layer, by name through the
 // platform's usual search or from a given file.
 
+#include "Compare.h"
 #include "Contract.h"
 #include "OutsideAbi.h"
 
@@ -26,14 +27,16 @@ struct LibraryLoad {
 // one in the current folder).
 std::string libraryFile(Library library, const std::optional<std::string>& file);
 
-LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file);
+// An earlier build, always given by its file, is loaded apart from everything loaded before.
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file,
+                        Build build = Build::current);
 
 // The functions as the callers declare them.
-using ByteFunction = outside::ByteResult (*)(std::int32_t);
-using WordFunction = std::int32_t (*)(std::int32_t);
-using ReassemblyFunction = std::int32_t (*)(outside::ByteArg, outside::ByteArg, outside::ByteArg,
-                                            outside::ByteArg);
-using FieldFunction = std::int32_t (*)(std::int32_t, outside::ByteArg, outside::ByteArg);
+using ByteFunction = outside::ByteResult(OUTSIDE_CALL*)(std::int32_t);
+using WordFunction = std::int32_t(OUTSIDE_CALL*)(std::int32_t);
+using ReassemblyFunction = std::int32_t(OUTSIDE_CALL*)(outside::ByteArg, outside::ByteArg,
+                                                       outside::ByteArg, outside::ByteArg);
+using FieldFunction = std::int32_t(OUTSIDE_CALL*)(std::int32_t, outside::ByteArg, outside::ByteArg);
 
 // Null where a function is missing or no longer called.
 struct Bindings {

@@ -5,10 +5,13 @@
 
 namespace check {
 
-// A one-line progress bar, drawn in place; only for a terminal, never into a pipe or a file.
+// A one-line progress bar, drawn in place on a terminal and never into a pipe or a file.
+// While one is drawn, an interrupting signal ends the line first, so that the shell's prompt
+// starts on a line of its own.
 class Progress {
 public:
-    explicit Progress(std::FILE* terminal) noexcept;
+    // Draws on `terminal` only if it is one, `wanted` is set and TERM is not "dumb".
+    Progress(std::FILE* terminal, bool wanted) noexcept;
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
     ~Progress();

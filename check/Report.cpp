@@ -3,13 +3,19 @@
 #include "Sanitize.h"
 #include "Supervisor.h"
 #include "ValueText.h"
+#include "Version.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace check {
 
 namespace {
+
+// Keeps its keys in the order they are set, so that each object reads name first.
+using Json = nlohmann::ordered_json;
 
 std::string decimal(std::int32_t value) {
     return std::string(valuetext::decimalText(value));
@@ -141,6 +147,150 @@ std::string padRight(std::string text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// One library's file, digest and exports, under a label of ten columns.
+std::string indent() {
+    return std::string(10, ' ');
+}
+
+// Paths and the loader's words are untrusted: each goes through sanitize() here.
+std::string libraryText(const std::string& label, Library which, const LibraryReport& library) {
+    std::string text = padRight(label, 10);
+    if (!library.loaded) {
+        text += "not loaded: " + sanitize(library.fileName) + "\n";
+        if (!library.error.empty()) {
+            text += indent() + sanitize(library.error) + "\n";
+        }
+        return text;
+    }
+    text += sanitize(library.path.empty() ? library.fileName : library.path) + "\n";
+    text += std::string(10, ' ') + "sha256 " +
+            (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) + "\n";
+    std::string exports;
+    std::string missing;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        if (libraryOf(static_cast<Function>(f)) != which) {
+            continue;
+        }
+        std::string& list = library.present[f] ? exports : missing;
+        list += " " + std::string(functionName(static_cast<Function>(f)));
+    }
+    text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
+    if (!missing.empty()) {
+        text += std::string(10, ' ') + "missing" + missing + "\n";
+    }
+    if (library.loadFailure != LoadFailure::none) {
+        text += indent() + sanitize(library.error) + "\n";
+    }
+    return text;
+}
+
+Outcome outcomeOf(Reply reply) {
+    switch (reply) {
+    case Reply::crashed:
+        return Outcome::crashed;
+    case Reply::hung:
+        return Outcome::hung;
+    case Reply::ended:
+        return Outcome::ended;
+    case Reply::answered:
+        break;
+    }
+    return Outcome::wrong;
+}
+
+std::string answerText(Function function, const Answer& answer) {
+    if (answer.reply == Reply::answered) {
+        return resultText(function, answer.value);
+    }
+    return interruptionText(outcomeOf(answer.reply), answer.status);
+}
+
+// "Byte2(564512345): new 166 (A6), old 165 (A5)".
+std::string differenceText(Function function, const Difference& difference) {
+    return callText(function, difference.call) + ": new " +
+           answerText(function, difference.answers[index(Build::current)]) + ", old " +
+           answerText(function, difference.answers[index(Build::earlier)]);
+}
+
+// Why a function is not compared, or nothing when it is.
+std::string notComparedText(const CheckReport& report, Function function) {
+    const std::size_t library = index(libraryOf(function));
+    const bool inCurrent = report.libraries[library].present[index(function)];
+    const bool inEarlier = report.comparison.earlier[library].present[index(function)];
+    if (!inCurrent && !inEarlier) {
+        return "in both builds";
+    }
+    if (!inCurrent) {
+        return "in the new build";
+    }
+    if (!inEarlier) {
+        return "in the earlier build";
+    }
+    return {};
+}
+
+std::vector<Function> differing(const CheckReport& report) {
+    std::vector<Function> functions;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!report.comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        if (!notComparedText(report, function).empty() ||
+            report.comparison.differenceCount(function) != 0) {
+            functions.push_back(function);
+        }
+    }
+    return functions;
+}
+
+// The comparison with the earlier builds: one row per function of a library that has one.
+std::string comparisonText(const CheckReport& report) {
+    const ComparisonReport& comparison = report.comparison;
+    std::string text = "Held against the earlier build";
+    text += comparison.against[0] && comparison.against[1] ? "s" : "";
+    if (comparison.parseLongsAll) {
+        text += "; ParseDword also on every Long with every start and length from 0 to 33";
+    } else if (comparison.parseLongs != 0) {
+        text += "; ParseDword also on " + std::to_string(comparison.parseLongs) +
+                (comparison.parseLongs == 1 ? " more Long" : " more Longs");
+    }
+    text += ":\n" + padRight("function", 16) + padLeft("inputs", 12) + padLeft("differ", 10) + "\n";
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        text += padRight(std::string(functionName(function)), 16);
+        if (const std::string why = notComparedText(report, function); !why.empty()) {
+            text += padLeft("missing", 12) + "  " + why + ", not compared\n";
+            continue;
+        }
+        text += padLeft(std::to_string(comparison.comparedCount(function)), 12) +
+                padLeft(std::to_string(comparison.differenceCount(function)), 10) + "\n";
+        for (const Difference& difference : comparison.firstDifferences(function)) {
+            text += "    " + differenceText(function, difference) + "\n";
+        }
+        if (comparison.stopped[f]) {
+            text += "    not called in the earlier build any more after " +
+                    std::to_string(interruptionsTaken) + " crashes or hangs\n";
+        }
+    }
+    return text + "\n";
+}
+
+std::string comparisonVerdict(const CheckReport& report) {
+    const std::vector<Function> differ = differing(report);
+    if (differ.empty()) {
+        return "The two builds answer alike.\n";
+    }
+    std::string text = "The builds differ:";
+    for (const Function function : differ) {
+        text += " " + std::string(functionName(function));
+    }
+    return text + "\n";
+}
+
 std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
@@ -152,54 +302,30 @@ std::vector<Function> failing(const CheckReport& report) {
     return functions;
 }
 
-std::string jsonString(std::string_view text) {
-    std::string json = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            json += "\\\"";
-            break;
-        case '\\':
-            json += "\\\\";
-            break;
-        case '\n':
-            json += "\\n";
-            break;
-        case '\t':
-            json += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                std::array<char, 8> escaped{};
-                std::snprintf(escaped.data(), escaped.size(), "\\u%04x",
-                              static_cast<unsigned>(static_cast<unsigned char>(c)));
-                json += escaped.data();
-            } else {
-                json += c;
-            }
-        }
+// Numbers as JSON gives them: a Byte result as 0 to 255, any other as a signed Long.
+Json resultNumber(Function function, std::uint32_t raw) {
+    if (isByteResult(function)) {
+        return raw & 0xFFU;
     }
-    return json + "\"";
+    return static_cast<std::int32_t>(raw);
 }
 
-std::string jsonExample(Function function, const Example& example) {
-    std::string json = "{\"long\": " + decimal(example.value) +
-                       ", \"hex\": " + jsonString(hex32(bits(example.value))) +
-                       ", \"call\": " + jsonString(callText(function, example)) +
-                       ", \"outcome\": " + jsonString(outcomeName(example.outcome));
+Json jsonExample(Function function, const Example& example) {
+    Json json = {
+        {"long", example.value},
+        {"hex", hex32(bits(example.value))},
+        {"call", callText(function, example)},
+        {"outcome", outcomeName(example.outcome)},
+    };
     if (example.outcome == Outcome::wrong || example.outcome == Outcome::garbageCounted) {
-        const bool signedResult = !isByteResult(function);
-        auto number = [signedResult](std::uint32_t raw) {
-            return signedResult ? decimal(static_cast<std::int32_t>(raw))
-                                : std::to_string(raw & 0xFFU);
-        };
-        json += ", \"expected\": " + number(example.expected) + ", \"got\": " + number(example.got);
+        json["expected"] = resultNumber(function, example.expected);
+        json["got"] = resultNumber(function, example.got);
     } else if (example.outcome == Outcome::crashed) {
-        json += ", \"signal\": " + std::to_string(example.status);
+        json["signal"] = example.status;
     } else if (example.outcome == Outcome::ended) {
-        json += ", \"exitStatus\": " + std::to_string(example.status);
+        json["exitStatus"] = example.status;
     }
-    json += ", \"text\": " + jsonString(exampleText(function, example)) + "}";
+    json["text"] = exampleText(function, example);
     return json;
 }
 
@@ -225,13 +351,58 @@ std::string loadFailureName(LoadFailure failure) {
     return "";
 }
 
-std::string indent() {
-    return std::string(10, ' ');
+// How the library's load failed, and which files the search passed over.
+void addLoadFindings(Json& json, const LibraryReport& library) {
+    if (library.loadFailure != LoadFailure::none) {
+        json["error"] = library.error;
+        Json failure = {{"outcome", loadFailureName(library.loadFailure)},
+                        {"inWorker", library.inWorker}};
+        if (library.loadFailure == LoadFailure::hung) {
+            failure["seconds"] = library.loadSeconds;
+        } else if (library.loadFailure == LoadFailure::crashed) {
+            failure["signal"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::ended) {
+            failure["exitStatus"] = library.loadStatus;
+        }
+        json["loadFailure"] = std::move(failure);
+    }
+    if (!library.passedOver.empty()) {
+        Json files = Json::array();
+        for (const diagnostics::PassedOver& file : library.passedOver) {
+            files.push_back({{"path", file.path}, {"reason", file.reason}});
+        }
+        json["passedOver"] = std::move(files);
+    }
+}
+
+Json jsonLibrary(const LibraryReport& library, Library which) {
+    Json json = {
+        {"name", libraryName(which)},
+        {"fileName", library.fileName},
+        {"loaded", library.loaded},
+    };
+    if (!library.loaded) {
+        json["error"] = library.error;
+        addLoadFindings(json, library);
+        return json;
+    }
+    json["path"] = library.path;
+    json["sha256"] = library.sha256;
+    Json exports = Json::object();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (libraryOf(function) == which) {
+            exports[std::string(functionName(function))] = library.present[f];
+        }
+    }
+    json["exports"] = std::move(exports);
+    addLoadFindings(json, library);
+    return json;
 }
 
 } // namespace
 
-std::string loadFailureText(const LibraryReport& library, Library which) {
+std::string loadFailureText(const LibraryReport& library) {
     const std::string loading =
         library.inWorker ? "loading it again in a worker process" : "loading it";
     switch (library.loadFailure) {
@@ -245,12 +416,44 @@ std::string loadFailureText(const LibraryReport& library, Library which) {
     case LoadFailure::ended:
         return loading + " ended the process with exit status " +
                std::to_string(library.loadStatus);
-    case LoadFailure::notTried: {
-        const auto other = which == Library::quarnel ? Library::tlbinf32 : Library::quarnel;
-        return "not tried, as loading " + std::string(libraryName(other)) + " did not finish";
-    }
+    case LoadFailure::notTried:
+        return "not tried, as a load before it did not finish";
     }
     return library.error;
+}
+
+bool ComparisonReport::compared(Function function) const noexcept {
+    const std::size_t library = index(libraryOf(function));
+    return against[library] && earlier[library].present[index(function)];
+}
+
+std::uint64_t ComparisonReport::comparedCount(Function function) const noexcept {
+    return tally.compared[index(Share::ofRange)][index(function)] +
+           tally.compared[index(Share::sampled)][index(function)];
+}
+
+std::uint64_t ComparisonReport::differenceCount(Function function) const noexcept {
+    return tally.differences[index(Share::ofRange)][index(function)].count +
+           tally.differences[index(Share::sampled)][index(function)].count;
+}
+
+std::vector<Difference> ComparisonReport::firstDifferences(Function function) const {
+    std::array<Share, shareCount> order = {Share::ofRange, Share::sampled};
+    if (function == Function::ParseDword) {
+        std::swap(order[0], order[1]);
+    }
+    std::vector<Difference> first;
+    for (const Share share : order) {
+        const auto& kept = tally.differences[index(share)][index(function)];
+        for (std::uint32_t i = 0; i < kept.kept && first.size() < differencesShown; ++i) {
+            first.push_back(kept.first[i]);
+        }
+    }
+    return first;
+}
+
+bool alike(const CheckReport& report) {
+    return differing(report).empty();
 }
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
@@ -268,35 +471,10 @@ bool holds(const CheckReport& report, bool strictField) noexcept {
 std::string textReport(const CheckReport& report, const Options& options) {
     std::string text;
     for (std::size_t i = 0; i < libraryCount; ++i) {
-        const LibraryReport& library = report.libraries[i];
         const auto which = static_cast<Library>(i);
-        text += padRight(std::string(libraryName(which)), 10);
-        if (!library.loaded) {
-            text += "not loaded: " + sanitize(library.fileName) + "\n";
-            if (!library.error.empty()) {
-                text += indent() + sanitize(library.error) + "\n";
-            }
-            continue;
-        }
-        text += sanitize(library.path.empty() ? library.fileName : library.path) + "\n";
-        text += std::string(10, ' ') + "sha256 " +
-                (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) +
-                "\n";
-        std::string exports;
-        std::string missing;
-        for (std::size_t f = 0; f < functionCount; ++f) {
-            if (libraryOf(static_cast<Function>(f)) != which) {
-                continue;
-            }
-            std::string& list = library.present[f] ? exports : missing;
-            list += " " + std::string(functionName(static_cast<Function>(f)));
-        }
-        text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
-        if (!missing.empty()) {
-            text += std::string(10, ' ') + "missing" + missing + "\n";
-        }
-        if (library.loadFailure != LoadFailure::none) {
-            text += indent() + sanitize(library.error) + "\n";
+        text += libraryText(std::string(libraryName(which)), which, report.libraries[i]);
+        if (report.comparison.against[i]) {
+            text += libraryText("  earlier", which, report.comparison.earlier[i]);
         }
     }
     if (report.output.bytes != 0) {
@@ -373,6 +551,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
                                      : 0.0);
     text += std::to_string(report.calls) + " calls, " + rate.data() + " G calls/s\n\n";
 
+    if (report.comparison.any()) {
+        text += comparisonText(report);
+    }
     const std::vector<Function> broken = failing(report);
     if (broken.empty() && (!options.strictField || differences.count == 0)) {
         text += "Every contract holds.\n";
@@ -386,109 +567,79 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
         text += "\n";
     }
+    if (report.comparison.any()) {
+        text += comparisonVerdict(report);
+    }
     return text;
 }
 
 std::string jsonReport(const CheckReport& report, const Options& options) {
-    std::string json = "{\n  \"libraries\": [";
+    Json json = {
+        {"tool", toolName},
+        {"version", version},
+        {"format", jsonFormat},
+    };
+    Json libraries = Json::array();
     for (std::size_t i = 0; i < libraryCount; ++i) {
-        const LibraryReport& library = report.libraries[i];
-        const auto which = static_cast<Library>(i);
-        json += std::string(i == 0 ? "\n" : ",\n") +
-                "    {\"name\": " + jsonString(libraryName(which)) +
-                ", \"fileName\": " + jsonString(library.fileName) +
-                ", \"loaded\": " + (library.loaded ? "true" : "false");
-        if (library.loaded) {
-            json += ", \"path\": " + jsonString(library.path) +
-                    ", \"sha256\": " + jsonString(library.sha256) + ", \"exports\": {";
-            bool firstExport = true;
-            for (std::size_t f = 0; f < functionCount; ++f) {
-                if (libraryOf(static_cast<Function>(f)) == which) {
-                    json += std::string(firstExport ? "" : ", ") +
-                            jsonString(functionName(static_cast<Function>(f))) + ": " +
-                            (library.present[f] ? "true" : "false");
-                    firstExport = false;
-                }
-            }
-            json += "}";
-        }
-        if (!library.loaded || library.loadFailure != LoadFailure::none) {
-            json += ", \"error\": " + jsonString(sanitize(library.error));
-        }
-        if (library.loadFailure != LoadFailure::none) {
-            json += ", \"loadFailure\": {\"outcome\": " +
-                    jsonString(loadFailureName(library.loadFailure)) +
-                    ", \"inWorker\": " + (library.inWorker ? "true" : "false");
-            if (library.loadFailure == LoadFailure::hung) {
-                json += ", \"seconds\": " + secondsText(library.loadSeconds);
-            } else if (library.loadFailure == LoadFailure::crashed) {
-                json += ", \"signal\": " + std::to_string(library.loadStatus);
-            } else if (library.loadFailure == LoadFailure::ended) {
-                json += ", \"exitStatus\": " + std::to_string(library.loadStatus);
-            }
-            json += "}";
-        }
-        if (!library.passedOver.empty()) {
-            json += ", \"passedOver\": [";
-            for (std::size_t p = 0; p < library.passedOver.size(); ++p) {
-                json += std::string(p == 0 ? "" : ", ") +
-                        "{\"path\": " + jsonString(library.passedOver[p].path) +
-                        ", \"reason\": " + jsonString(library.passedOver[p].reason) + "}";
-            }
-            json += "]";
-        }
-        json += "}";
+        libraries.push_back(jsonLibrary(report.libraries[i], static_cast<Library>(i)));
     }
-    json += "\n  ],\n";
-    json += std::string("  \"emptySearchPathEntry\": ") +
-            (report.emptySearchEntry ? "true" : "false") + ",\n";
-    json += "  \"libraryOutput\": {\"bytes\": " + std::to_string(report.output.bytes) +
-            ", \"firstLine\": " + jsonString(sanitize(report.output.firstLine)) + "},\n";
+    json["libraries"] = std::move(libraries);
+    json["emptySearchPathEntry"] = report.emptySearchEntry;
+    json["libraryOutput"] = {{"bytes", report.output.bytes},
+                             {"firstLine", sanitize(report.output.firstLine)}};
     if (!report.error.empty()) {
-        json += "  \"error\": " + jsonString(report.error) + ",\n  \"holds\": false\n}\n";
-        return json;
-    }
-    json += "  \"range\": {\"first\": " + decimal(options.first) +
-            ", \"last\": " + decimal(options.last) +
-            ", \"longs\": " + std::to_string(report.longs) + "},\n";
-    std::array<char, 64> number{};
-    std::snprintf(number.data(), number.size(), "%.3f", report.seconds);
-    json += "  \"jobs\": " + std::to_string(report.jobs) + ",\n  \"seconds\": " + number.data() +
-            ",\n  \"calls\": " + std::to_string(report.calls) + ",\n";
-    std::snprintf(number.data(), number.size(), "%.0f",
-                  report.seconds > 0 ? static_cast<double>(report.calls) / report.seconds : 0.0);
-    json += "  \"callsPerSecond\": " + std::string(number.data()) + ",\n  \"functions\": [";
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        const auto function = static_cast<Function>(f);
-        const FunctionReport& row = report.functions[f];
-        json += std::string(f == 0 ? "\n" : ",\n") +
-                "    {\"name\": " + jsonString(functionName(function)) +
-                ", \"library\": " + jsonString(libraryName(libraryOf(function))) +
-                ", \"present\": " + (row.present ? "true" : "false") +
-                ", \"calls\": " + std::to_string(row.calls) +
-                ", \"failures\": " + std::to_string(row.failures.count) +
-                ", \"unreturned\": " + std::to_string(row.unreturned) +
-                ", \"stopped\": " + (row.stopped ? "true" : "false") + ", \"counterexamples\": [";
-        for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
-            json += std::string(e == 0 ? "" : ", ") + jsonExample(function, row.failures.first[e]);
+        json["error"] = report.error;
+    } else {
+        json["range"] = {{"first", options.first}, {"last", options.last}, {"longs", report.longs}};
+        json["jobs"] = report.jobs;
+        json["seconds"] = std::round(report.seconds * 1000.0) / 1000.0;
+        json["calls"] = report.calls;
+        json["callsPerSecond"] =
+            report.seconds > 0 ? std::llround(static_cast<double>(report.calls) / report.seconds)
+                               : 0;
+        Json functions = Json::array();
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            const auto function = static_cast<Function>(f);
+            const FunctionReport& row = report.functions[f];
+            Json counterexamples = Json::array();
+            for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
+                counterexamples.push_back(jsonExample(function, row.failures.first[e]));
+            }
+            functions.push_back({
+                {"name", functionName(function)},
+                {"library", libraryName(libraryOf(function))},
+                {"present", row.present},
+                {"calls", row.calls},
+                {"failures", row.failures.count},
+                {"unreturned", row.unreturned},
+                {"stopped", row.stopped},
+                {"counterexamples", std::move(counterexamples)},
+            });
         }
-        json += "]}";
+        json["functions"] = std::move(functions);
+        Json differences = Json::array();
+        for (std::uint32_t e = 0; e < report.fieldDifferences.kept; ++e) {
+            const Example& example = report.fieldDifferences.first[e];
+            differences.push_back({
+                {"long", example.value},
+                {"start", example.arguments[1]},
+                {"length", example.arguments[2]},
+                {"ours", static_cast<std::int32_t>(example.expected)},
+                {"library", static_cast<std::int32_t>(example.got)},
+            });
+        }
+        json["fieldRule"] = {
+            {"calls", report.fieldCalls},
+            {"differences", report.fieldDifferences.count},
+            {"strict", options.strictField},
+            {"first", std::move(differences)},
+        };
     }
-    json += "\n  ],\n  \"fieldRule\": {\"calls\": " + std::to_string(report.fieldCalls) +
-            ", \"differences\": " + std::to_string(report.fieldDifferences.count) +
-            ", \"strict\": " + (options.strictField ? "true" : "false") + ", \"first\": [";
-    for (std::uint32_t e = 0; e < report.fieldDifferences.kept; ++e) {
-        const Example& example = report.fieldDifferences.first[e];
-        json += std::string(e == 0 ? "\n" : ",\n") + "    {\"long\": " + decimal(example.value) +
-                ", \"start\": " + std::to_string(example.arguments[1]) +
-                ", \"length\": " + std::to_string(example.arguments[2]) +
-                ", \"ours\": " + decimal(static_cast<std::int32_t>(example.expected)) +
-                ", \"library\": " + decimal(static_cast<std::int32_t>(example.got)) + "}";
-    }
-    json += std::string(report.fieldDifferences.kept == 0 ? "" : "\n  ") + "]},\n";
-    json += std::string("  \"holds\": ") + (holds(report, options.strictField) ? "true" : "false") +
-            "\n}\n";
-    return json;
+    json["holds"] = holds(report, options.strictField);
+    // Paths and loader messages may hold any bytes: each ill-formed UTF-8 sequence becomes
+    // U+FFFD, and everything that is not ASCII is escaped, so that the document is valid
+    // UTF-8 and shows as it is on any terminal. Control characters JSON escapes itself.
+    return json.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 } // namespace check

@@ -3,6 +3,7 @@
 // What a check found, and the two forms in which it is written: text for a person, JSON for a
 // program.
 
+#include "Compare.h"
 #include "LoadDiagnostics.h"
 #include "Options.h"
 #include "Tally.h"
@@ -21,12 +22,12 @@ enum class LoadFailure : std::uint8_t {
     hung,     // did not finish within the time limit
     crashed,  // ended the process loading it with a signal
     ended,    // ended the process loading it without a signal
-    notTried, // not loaded, as the load of the other library came first and failed so
+    notTried, // not loaded, as a load before it in the same process failed so
 };
 
 struct LibraryReport {
     std::string fileName; // what the loader was asked for
-    bool loaded = false;  // by the first process, which loads both libraries to see them
+    bool loaded = false;  // by the first process, which loads every library to see them
     std::string error;    // why it was not loaded, or how a load of it failed
     std::string path;     // the file loaded
     std::string sha256;   // of that file; empty when it could not be read
@@ -55,8 +56,29 @@ struct LibraryOutput {
     std::string firstLine; // as written, without its newline, cut short when long
 };
 
+// The checked builds held against earlier ones, where any are given.
+struct ComparisonReport {
+    std::array<bool, libraryCount> against{}; // which libraries have an earlier build
+    std::array<LibraryReport, libraryCount> earlier;
+    // Not compared any more after crashing or hanging too often in the earlier build.
+    std::array<bool, functionCount> stopped{};
+    CompareTally tally;
+    std::uint64_t parseLongs = 0;
+    bool parseLongsAll = false;
+
+    bool any() const noexcept { return against[0] || against[1]; }
+    // Compared at all: given an earlier build and present in both.
+    bool compared(Function function) const noexcept;
+    std::uint64_t comparedCount(Function function) const noexcept;
+    std::uint64_t differenceCount(Function function) const noexcept;
+    // The first differences of a function in the order the calls are made: for ParseDword
+    // the sampled Longs before the Longs of the range.
+    std::vector<Difference> firstDifferences(Function function) const;
+};
+
 struct CheckReport {
     std::array<LibraryReport, libraryCount> libraries;
+    ComparisonReport comparison;
     std::string error;         // nothing, or not everything, was checked
     bool libraryFault = false; // the error is a library's: its load crashed or hung
     LibraryOutput output;
@@ -74,15 +96,23 @@ struct CheckReport {
 
 // How a load of the library failed, in the words of the report; the loader's words when it
 // refused it.
-std::string loadFailureText(const LibraryReport& library, Library which);
+std::string loadFailureText(const LibraryReport& library);
 
 // Every contract holds: all functions present, none failed, and, when the field rule is held
 // strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
 
+// The checked builds answer as the earlier ones wherever both were called, and export the same
+// functions; true when no earlier build is given.
+bool alike(const CheckReport& report);
+
 // The report as a person reads it: the files, then one row per function with its first
 // counterexamples written as the window writes numbers, then the ParseDword field rule.
 std::string textReport(const CheckReport& report, const Options& options);
+
+// The version of the JSON document's layout, which it gives as "format": raised whenever a
+// field changes its meaning or goes.
+constexpr int jsonFormat = 1;
 
 // The same as one JSON document.
 std::string jsonReport(const CheckReport& report, const Options& options);

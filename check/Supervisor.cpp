@@ -77,7 +77,8 @@ struct ProbeEntry {
 };
 
 struct Probe {
-    std::array<ProbeEntry, libraryCount> entries; // each filled once its library is loaded
+    // The checked builds first; each filled once its library is loaded.
+    std::array<ProbeEntry, loadCount> entries;
     std::atomic<std::uint32_t> loading{0};
     std::atomic<bool> done{false};
 };
@@ -101,20 +102,37 @@ Ended endedHow(int status) noexcept {
     return {false, WEXITSTATUS(status)};
 }
 
-const std::optional<std::string>& fileOption(const Options& options, std::size_t library) {
-    return static_cast<Library>(library) == Library::quarnel ? options.quarnelFile
-                                                             : options.tlbinf32File;
+// The file option of load i: the checked builds, then the earlier ones.
+const std::optional<std::string>& fileOption(const Options& options, std::size_t load) {
+    const std::array<const std::optional<std::string>*, loadCount> files = {
+        &options.quarnelFile, &options.tlbinf32File, &options.againstQuarnel,
+        &options.againstTlbinf32};
+    return *files[load];
 }
 
-// Loads both libraries, saying in `loading` which one it is at, and handing each load to
-// `loaded` as soon as it is done.
+bool givenEarlier(const Options& options, std::size_t library) {
+    return fileOption(options, libraryCount + library).has_value();
+}
+
+// Made, or made only when given: an earlier build.
+bool wanted(const Options& options, std::size_t load) {
+    return load < libraryCount || givenEarlier(options, load % libraryCount);
+}
+
+// The checked builds, then the earlier ones; an earlier build that is not given stays unloaded
+// with no file name. `loading` says which load is under way; `loaded` is handed each load as
+// soon as it is done.
 template <typename Loaded>
-std::array<LibraryLoad, libraryCount> loadBoth(const Options& options,
-                                               std::atomic<std::uint32_t>& loading, Loaded loaded) {
-    std::array<LibraryLoad, libraryCount> loads;
-    for (std::size_t i = 0; i < libraryCount; ++i) {
+std::array<LibraryLoad, loadCount> loadAll(const Options& options,
+                                           std::atomic<std::uint32_t>& loading, Loaded loaded) {
+    std::array<LibraryLoad, loadCount> loads;
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (!wanted(options, i)) {
+            continue;
+        }
         loading.store(loadingLibrary(i), std::memory_order_release);
-        loads[i] = loadLibrary(static_cast<Library>(i), fileOption(options, i));
+        loads[i] = loadLibrary(static_cast<Library>(i % libraryCount), fileOption(options, i),
+                               i < libraryCount ? Build::current : Build::earlier);
         loaded(i, loads[i]);
     }
     loading.store(allLoaded, std::memory_order_release);
@@ -145,6 +163,11 @@ std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& l
     }
 }
 
+LibraryReport& reportOf(CheckReport& report, std::size_t load) {
+    return load < libraryCount ? report.libraries[load]
+                               : report.comparison.earlier[load % libraryCount];
+}
+
 std::string describeEnd(const Ended& ended) {
     if (ended.signalled) {
         const char* name = strsignal(ended.code);
@@ -155,39 +178,46 @@ std::string describeEnd(const Ended& ended) {
 }
 
 // The error line of a library that was not loaded.
-std::string cannotLoad(std::size_t i, const LibraryReport& library) {
-    return "cannot load " + std::string(libraryName(static_cast<Library>(i))) + " from " +
+std::string cannotLoad(std::size_t load, const LibraryReport& library) {
+    return "cannot load " + std::string(load >= libraryCount ? "the earlier " : "") +
+           std::string(libraryName(static_cast<Library>(load % libraryCount))) + " from " +
            sanitize(library.fileName) + ": " + sanitize(library.error);
 }
 
 // A load that crashed or hung: the library's own code failed, in the probe or in a worker.
-void loadFailed(CheckReport& report, std::size_t i, const std::optional<Ended>& ended,
+void loadFailed(CheckReport& report, std::size_t load, const std::optional<Ended>& ended,
                 double timeLimit, bool inWorker) {
-    LibraryReport& library = report.libraries[i];
+    LibraryReport& library = reportOf(report, load);
     library.loadFailure = !ended             ? LoadFailure::hung
                           : ended->signalled ? LoadFailure::crashed
                                              : LoadFailure::ended;
     library.loadStatus = ended ? ended->code : 0;
     library.loadSeconds = timeLimit;
     library.inWorker = inWorker;
-    library.error = loadFailureText(library, static_cast<Library>(i));
+    library.error = loadFailureText(library);
     report.libraryFault = true;
-    report.error = cannotLoad(i, library);
+    report.error = cannotLoad(load, library);
 }
 
-// Loads both libraries in a child process, so that a library that crashes or hangs while it
+// Loads the libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
 std::string probeLibraries(const Options& options, CheckReport& report, Children& children) {
     Shared<Probe> probe(1);
-    for (std::size_t i = 0; i < libraryCount; ++i) {
-        report.libraries[i].fileName = libraryFile(static_cast<Library>(i), fileOption(options, i));
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (i >= libraryCount) {
+            report.comparison.against[i % libraryCount] = givenEarlier(options, i % libraryCount);
+        }
+        if (wanted(options, i)) {
+            reportOf(report, i).fileName =
+                libraryFile(static_cast<Library>(i % libraryCount), fileOption(options, i));
+        }
     }
     const pid_t pid = children.start();
     if (pid < 0) {
         return std::string("cannot start a process: ") + std::strerror(errno);
     }
     if (pid == 0) {
-        loadBoth(options, (*probe).loading, [&probe](std::size_t i, const LibraryLoad& load) {
+        loadAll(options, (*probe).loading, [&probe](std::size_t i, const LibraryLoad& load) {
             ProbeEntry& entry = (*probe).entries[i];
             entry.loaded = load.loaded;
             copyText(entry.path, load.path);
@@ -204,11 +234,14 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         waitForProbe(pid, (*probe).loading, options.timeLimit, children);
     const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
     const bool done = (*probe).done.load(std::memory_order_acquire);
-    const std::size_t reached = done ? libraryCount : loadedBefore(loading);
+    const std::size_t reached = done ? loadCount : loadedBefore(loading);
     std::string error;
     for (std::size_t i = 0; i < reached; ++i) {
+        if (!wanted(options, i)) {
+            continue;
+        }
         const ProbeEntry& entry = (*probe).entries[i];
-        LibraryReport& library = report.libraries[i];
+        LibraryReport& library = reportOf(report, i);
         library.loaded = entry.loaded;
         library.path = entry.path.data();
         library.error = entry.error.data();
@@ -233,9 +266,11 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     if (!error.empty()) {
         report.error = error + "\n" + report.error;
     }
-    for (std::size_t i = failed + 1; i < libraryCount; ++i) {
-        report.libraries[i].loadFailure = LoadFailure::notTried;
-        report.libraries[i].error = loadFailureText(report.libraries[i], static_cast<Library>(i));
+    for (std::size_t i = failed + 1; i < loadCount; ++i) {
+        if (wanted(options, i)) {
+            reportOf(report, i).loadFailure = LoadFailure::notTried;
+            reportOf(report, i).error = loadFailureText(reportOf(report, i));
+        }
     }
     return report.error;
 }
@@ -248,6 +283,7 @@ struct Worker {
     std::uint64_t lastAt = notStarted;
     bool killedForHang = false;
     Called called{}; // what it calls at every position, as its calls are counted
+    Called compared{};
     bool locating = false;
 };
 
@@ -257,9 +293,21 @@ struct Pending {
     std::uint64_t at = 0; // of the Long
     std::uint64_t segmentStart = 0;
     Called called{};
+    Called compared{};
     Outcome outcome = Outcome::crashed;
     std::int32_t status = 0;
 };
+
+Reply replyOf(Outcome outcome) noexcept {
+    switch (outcome) {
+    case Outcome::hung:
+        return Reply::hung;
+    case Outcome::ended:
+        return Reply::ended;
+    default:
+        return Reply::crashed;
+    }
+}
 
 class Sweep {
 public:
@@ -311,16 +359,36 @@ private:
         const std::uint64_t perJob = board.longs / (std::uint64_t{report_.jobs} * 32U) + 1;
         board.sweepItemLongs = std::clamp<std::uint64_t>(perJob, 1024, std::uint64_t{1} << 22U);
         board.sweepItems = (board.longs + board.sweepItemLongs - 1) / board.sweepItemLongs;
-        const std::uint64_t fieldItems =
-            present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
-        board.items = board.sweepItems + fieldItems;
-        totalPositions_ = board.longs * stagesPerLong + fieldItems * fieldCallsPerLong;
+        board.fieldItems = present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
+        const ComparisonReport& comparison = report_.comparison;
+        board.wordItems =
+            comparison.compared(Function::lobyte) || comparison.compared(Function::hibyte) ? 2 : 0;
+        const bool parseDwordCompared = comparison.compared(Function::ParseDword);
+        board.extraFieldItems = parseDwordCompared ? options_.parseLongs : 0;
+        board.everyLongLongs = parseDwordCompared && options_.parseLongsAll ? report_.longs : 0;
+        // A few milliseconds of work each, so that the queue is not what the workers wait on.
+        board.everyLongItemLongs = 4096;
+        board.everyLongItems =
+            (board.everyLongLongs + board.everyLongItemLongs - 1) / board.everyLongItemLongs;
+        board.items = board.sweepItems + board.fieldItems + board.wordItems +
+                      board.extraFieldItems + board.everyLongItems;
+        totalPositions_ = board.longs * stagesPerLong + board.fieldItems * fieldCallsPerLong +
+                          board.wordItems * comparedWords +
+                          board.extraFieldItems * fieldCallsPerLong +
+                          board.everyLongLongs * everyLongPairs;
         workers_.resize(report_.jobs);
         pending_.resize(report_.jobs);
     }
 
     bool present(std::size_t f) const {
         return report_.libraries[index(libraryOf(static_cast<Function>(f)))].present[f];
+    }
+
+    // Compared by a worker starting now.
+    bool comparedNow(std::size_t f) {
+        return report_.comparison.compared(static_cast<Function>(f)) &&
+               !(*board_).stopped[f].load(std::memory_order_relaxed) &&
+               !(*board_).earlierStopped[f].load(std::memory_order_relaxed);
     }
 
     bool start(std::size_t i, std::optional<Resume> resume) {
@@ -330,35 +398,48 @@ private:
         slot.at.store(notStarted, std::memory_order_relaxed);
         slot.located.store(false, std::memory_order_relaxed);
         slot.loading.store(0, std::memory_order_relaxed);
-        // What the worker calls is settled here, so that it and what is counted for it agree
-        // however soon after this another function is stopped.
+        // What the worker calls and compares is settled here, so that it and what is counted
+        // for it agree however soon after this another function is stopped.
         Called called{};
+        Called compared{};
         for (std::size_t f = 0; f < functionCount; ++f) {
             called[f] = present(f) && !(*board_).stopped[f].load(std::memory_order_relaxed);
+            compared[f] = comparedNow(f);
         }
         const pid_t pid = children_.start();
         if (pid < 0) {
             return false;
         }
         if (pid == 0) {
-            const std::array<LibraryLoad, libraryCount> loads =
-                loadBoth(options_, slot.loading, [](std::size_t, const LibraryLoad&) {});
+            const std::array<LibraryLoad, loadCount> loads =
+                loadAll(options_, slot.loading, [](std::size_t, const LibraryLoad&) {});
             std::array<void*, functionCount> addresses{};
+            std::array<void*, functionCount> earlierAddresses{};
             std::array<void*, functionCount> locating{};
+            std::array<void*, functionCount> locatingEarlier{};
             for (std::size_t f = 0; f < functionCount; ++f) {
-                const LibraryLoad& load = loads[index(libraryOf(static_cast<Function>(f)))];
-                if (!load.loaded) {
+                const std::size_t library = index(libraryOf(static_cast<Function>(f)));
+                const LibraryLoad& load = loads[library];
+                const LibraryLoad& earlier = loads[libraryCount + library];
+                if (!load.loaded || (report_.comparison.against[library] && !earlier.loaded)) {
                     slot.state.store(WorkerState::loadFailed, std::memory_order_release);
                     endChild(3);
                 }
                 if (called[f]) {
                     addresses[f] = load.addresses[f];
                 }
+                if (compared[f]) {
+                    earlierAddresses[f] = earlier.addresses[f];
+                }
                 if (resume && resume->locate && resume->calls[f]) {
                     locating[f] = load.addresses[f];
                 }
+                if (resume && resume->locate && resume->comparisons[f]) {
+                    locatingEarlier[f] = earlier.addresses[f];
+                }
             }
-            runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(locating), resume);
+            runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(earlierAddresses),
+                      Locating{bindFunctions(locating), bindFunctions(locatingEarlier)}, resume);
             endChild(0);
         }
         Worker& worker = workers_[i];
@@ -369,6 +450,7 @@ private:
             const auto function = static_cast<Function>(f);
             worker.called[f] =
                 called[f] && function != Function::lobyte && function != Function::hibyte;
+            worker.compared[f] = compared[f];
         }
         worker.lastMove = Clock::now();
         ++running_;
@@ -393,6 +475,7 @@ private:
             Worker& worker = workers_[i];
             const bool hung = worker.killedForHang;
             const Called called = worker.called;
+            const Called compared = worker.compared;
             worker.pid = 0;
             Slot& slot = slots_[i];
             if (worker.locating && slot.located.load(std::memory_order_acquire)) {
@@ -426,22 +509,30 @@ private:
             const std::int32_t code =
                 hung ? static_cast<std::int32_t>(options_.timeLimit * 1000.0) : ended.code;
             std::optional<Resume> resume;
-            if (worker.locating) {
-                // Found: the call that did not return the first time has not returned again.
-                const Pending& first = pending_[i];
-                interrupted(i, item, mark, first.outcome, first.status, first.segmentStart,
-                            first.called);
-                resume = Resume{item, mark + 1};
-            } else if ((mark & somewhereInLong) != 0) {
-                const std::uint64_t at = mark & ~somewhereInLong;
+            if ((mark & somewhereInLong) != 0 && !worker.locating) {
+                const std::uint64_t at = positionOf(mark);
                 pending_[i] =
-                    Pending{item,   at,      slot.segmentStart.load(std::memory_order_relaxed),
-                            called, outcome, code};
-                resume = Resume{item, at, true, called};
+                    Pending{item,   at,       slot.segmentStart.load(std::memory_order_relaxed),
+                            called, compared, outcome,
+                            code};
+                resume = Resume{item, at, true, called, compared};
             } else {
-                interrupted(i, item, mark, outcome, code,
-                            slot.segmentStart.load(std::memory_order_relaxed), called);
-                resume = Resume{item, mark + 1};
+                // Found at once, or by the worker sent to find it: the call that did not return
+                // the first time has not returned again.
+                Pending lost{
+                    item,   positionOf(mark), slot.segmentStart.load(std::memory_order_relaxed),
+                    called, compared,         outcome,
+                    code};
+                if (worker.locating) {
+                    const Pending& first = pending_[i];
+                    lost.segmentStart = first.segmentStart;
+                    lost.called = first.called;
+                    lost.compared = first.compared;
+                    lost.outcome = first.outcome;
+                    lost.status = first.status;
+                }
+                resume = (mark & earlierCall) != 0 ? earlierInterrupted(slot, lost)
+                                                   : interrupted(slot, lost);
             }
             if (!start(i, resume)) {
                 return std::string("cannot start a worker process: ") + std::strerror(errno);
@@ -451,16 +542,17 @@ private:
 
     // A worker sent to find the call that did not return found that all of the Long's calls
     // return: the Long is reported, its function being the first one called. The worker is
-    // still at work, so what is found here is kept apart from its tally.
+    // still at work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
         Board& board = *board_;
+        const Slot& slot = slots_[i];
         const Pending& first = pending_[i];
         std::uint64_t stage = 0;
         while (stage + 1 < stagesPerLong &&
                !first.called[index(functionOf(static_cast<Stage>(stage)))]) {
             ++stage;
         }
-        Example example = interruptedCall(board, slots_[i], first.item, first.at + stage);
+        Example example = interruptedCall(board, slot, first.item, first.at + stage);
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
@@ -468,6 +560,8 @@ private:
         found_.failures[f].add(example);
         ++unreturned_[f];
         addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
+        addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
+                    first.compared);
         // The worker makes the Long's calls again, and counts them, unless it no longer calls
         // this function: then the call that did not return is counted here.
         if (!workers_[i].called[f]) {
@@ -476,21 +570,57 @@ private:
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
-    // The call at `at` of worker i did not return: a failure of its function, counted as made.
-    void interrupted(std::size_t i, std::uint64_t item, std::uint64_t at, Outcome outcome,
-                     std::int32_t status, std::uint64_t segmentStart, const Called& called) {
+    // The checked build's call at `ended.at` did not return: a failure of its function where
+    // contracts are checked, counted as made. Where it is compared, the earlier build's call
+    // of the same input is made next, by the worker that takes over.
+    Resume interrupted(Slot& slot, const Pending& ended) {
         Board& board = *board_;
-        Example example = interruptedCall(board, slots_[i], item, at);
-        example.outcome = outcome;
-        example.status = status;
+        const std::uint64_t item = ended.item;
+        const std::uint64_t at = ended.at;
         const Function function = functionAt(board, item, at);
-        found_.failures[index(function)].add(example);
-        ++unreturned_[index(function)];
+        const ItemKind kind = kindOf(board, item);
+        if (kind == ItemKind::sweep || kind == ItemKind::field) {
+            Example example = interruptedCall(board, slot, item, at);
+            example.outcome = ended.outcome;
+            example.status = ended.status;
+            slot.tally.failures[index(function)].add(example);
+            ++unreturned_[index(function)];
+        }
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        addCalls(found_, board, item, segmentStart, at + 1, called);
-        board.positionsDone.fetch_add(at + 1 - segmentStart, std::memory_order_relaxed);
+        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
+        addCompared(slot.compare, board, item, ended.segmentStart, at, ended.compared);
+        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        Resume resume{item, at + 1};
+        if (ended.compared[index(function)]) {
+            resume.earlierFirst = true;
+            resume.current = Answer{0, ended.status, replyOf(ended.outcome)};
+        }
+        return resume;
+    }
+
+    // The earlier build's call at `ended.at` did not return, the checked build's having given
+    // the answer the slot holds: a difference, counted as compared.
+    Resume earlierInterrupted(Slot& slot, const Pending& ended) {
+        Board& board = *board_;
+        const std::uint64_t item = ended.item;
+        const std::uint64_t at = ended.at;
+        const Function function = functionAt(board, item, at);
+        Difference difference;
+        difference.call = interruptedCall(board, slot, item, at);
+        difference.order = difference.call.order;
+        difference.answers[index(Build::current)].value =
+            slot.currentAnswer.load(std::memory_order_relaxed);
+        difference.answers[index(Build::earlier)] = Answer{0, ended.status, replyOf(ended.outcome)};
+        slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
+        if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
+            board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);
+        }
+        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
+        addCompared(slot.compare, board, item, ended.segmentStart, at + 1, ended.compared);
+        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        return Resume{item, at + 1};
     }
 
     void watchForHangs() {
@@ -528,7 +658,7 @@ private:
         std::uint64_t done = (*board_).positionsDone.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             const std::uint64_t mark = slots_[i].at.load(std::memory_order_relaxed);
-            const std::uint64_t at = mark & ~somewhereInLong;
+            const std::uint64_t at = positionOf(mark);
             const std::uint64_t start = slots_[i].segmentStart.load(std::memory_order_relaxed);
             if (workers_[i].pid != 0 && mark != notStarted && at >= start) {
                 done += at - start;
@@ -565,6 +695,29 @@ private:
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
+
+        ComparisonReport& comparison = report_.comparison;
+        comparison.tally.merge(foundCompared_);
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            comparison.tally.merge(slots_[i].compare);
+        }
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            comparison.stopped[f] = (*board_).earlierStopped[f].load(std::memory_order_relaxed);
+            // One call of the earlier build for each input compared, and one of the checked
+            // build too where no contract is checked with it: lobyte and hibyte on every word,
+            // ParseDword beyond fieldLongs().
+            const auto function = static_cast<Function>(f);
+            const std::uint64_t compared = comparison.comparedCount(function);
+            report_.calls += compared;
+            if (function == Function::lobyte || function == Function::hibyte) {
+                report_.calls += compared;
+            } else if (function == Function::ParseDword) {
+                report_.calls +=
+                    compared - std::min(compared, (*board_).fieldItems * fieldCallsPerLong);
+            }
+        }
+        comparison.parseLongs = options_.parseLongs;
+        comparison.parseLongsAll = options_.parseLongsAll;
     }
 
     const Options& options_;
@@ -576,8 +729,11 @@ private:
     std::vector<Worker> workers_;
     std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
-    // The calls that did not return, as the supervisor found them.
+    std::array<std::uint64_t, functionCount> earlierInterruptions_{};
+    // What the supervisor finds about a worker that is still at work.
     Tally found_;
+    CompareTally foundCompared_;
+    // The calls that did not return, where contracts are checked.
     std::array<std::uint64_t, functionCount> unreturned_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;

@@ -48,13 +48,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const check::ParsedOptions parsed = check::parseOptions(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quarnel-check: %s\n\n%.*s", parsed.error.c_str(),
-                     static_cast<int>(check::usage().size()), check::usage().data());
+        std::fprintf(stderr, "quarnel-check: %s\nTry 'quarnel-check --help'.\n",
+                     parsed.error.c_str());
         return usageOrLoadError;
     }
     const check::Options& options = parsed.options;
-    if (options.help) {
-        std::fwrite(check::usage().data(), 1, check::usage().size(), stdout);
+    if (options.help || options.version) {
+        const std::string text = options.help ? check::helpText() : check::versionText() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return contractsHold;
     }
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
 
     check::CheckReport report;
     {
-        check::Progress progress(stdout);
+        // On standard error, so that it shows whatever standard output is sent to.
+        check::Progress progress(stderr, options.progress);
         report = check::runCheck(options, [&progress](double done) { progress.show(done); });
     }
     // Which file answered is in the report; what the loader passed over on its way is said
@@ -103,5 +105,6 @@ int main(int argc, char** argv) {
         // take is an error of the command line or the system.
         return report.libraryFault ? contractFails : usageOrLoadError;
     }
-    return check::holds(report, options.strictField) ? contractsHold : contractFails;
+    return check::holds(report, options.strictField) && check::alike(report) ? contractsHold
+                                                                             : contractFails;
 }

@@ -1,5 +1,6 @@
 #include "Reference.h"
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace reference {
 
@@ -117,6 +119,78 @@ double nearestDouble(std::string_view number) {
     return value;
 }
 
+template <typename T> valuetext::Reading<T> inRange(long long whole) {
+    if (whole < std::numeric_limits<T>::min() || whole > std::numeric_limits<T>::max()) {
+        return {T{}, valuetext::ReadError::outOfRange};
+    }
+    return {static_cast<T>(whole), valuetext::ReadError::none};
+}
+
+// A number text that the automaton accepted, rounded as written: its digits in a string with
+// the point moved by the exponent, the whole part read as a number and the fraction compared
+// with "5" as text, which orders digit strings as their values once trailing zeros are gone.
+template <typename T> valuetext::Reading<T> roundedAsWritten(std::string_view number) {
+    const bool negative = number.front() == '-';
+    if (number.front() == '-' || number.front() == '+') {
+        number.remove_prefix(1);
+    }
+    const std::size_t mark = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, mark);
+    std::string digits;
+    std::size_t point = mantissa.size();
+    for (std::size_t i = 0; i < mantissa.size(); ++i) {
+        if (mantissa[i] == '.') {
+            point = i;
+        } else {
+            digits += mantissa[i];
+        }
+    }
+
+    // The exponent, kept within the digits' count and twenty more of zero: beyond that every
+    // value is far out of range or far below one half, as it is at that bound.
+    const auto bound = static_cast<long long>(digits.size()) + 20;
+    long long exponent = 0;
+    if (mark != std::string_view::npos) {
+        std::string_view text = number.substr(mark + 1);
+        const bool negativeExponent = text.front() == '-';
+        if (text.front() == '-' || text.front() == '+') {
+            text.remove_prefix(1);
+        }
+        while (text.size() > 1 && text.front() == '0') {
+            text.remove_prefix(1);
+        }
+        exponent = text.size() > 9 ? bound : std::stoll(std::string(text));
+        exponent = std::min(exponent, bound);
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+
+    const long long shifted = static_cast<long long>(point) + exponent;
+    std::string whole;
+    std::string fraction;
+    if (shifted <= 0) {
+        fraction = std::string(static_cast<std::size_t>(-shifted), '0') + digits;
+    } else if (static_cast<std::size_t>(shifted) >= digits.size()) {
+        whole = digits + std::string(static_cast<std::size_t>(shifted) - digits.size(), '0');
+    } else {
+        whole = digits.substr(0, static_cast<std::size_t>(shifted));
+        fraction = digits.substr(static_cast<std::size_t>(shifted));
+    }
+    whole.erase(0, whole.find_first_not_of('0'));
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    if (whole.size() > 12) {
+        return {T{}, valuetext::ReadError::outOfRange};
+    }
+
+    long long magnitude = whole.empty() ? 0 : std::stoll(whole);
+    const int half = fraction.compare("5");
+    if (half > 0 || (half == 0 && magnitude % 2 == 1)) {
+        ++magnitude;
+    }
+    return inRange<T>(negative ? -magnitude : magnitude);
+}
+
 template <typename T> valuetext::Reading<T> rounded(double value) {
     if (std::fegetround() != FE_TONEAREST) {
         broken("rounding mode changed", "");
@@ -125,12 +199,7 @@ template <typename T> valuetext::Reading<T> rounded(double value) {
     if (!(std::fabs(value) < 0x1p40)) {
         return {T{}, valuetext::ReadError::outOfRange};
     }
-    const double whole = std::nearbyint(value);
-    if (whole < static_cast<double>(std::numeric_limits<T>::min()) ||
-        whole > static_cast<double>(std::numeric_limits<T>::max())) {
-        return {T{}, valuetext::ReadError::outOfRange};
-    }
-    return {static_cast<T>(whole), valuetext::ReadError::none};
+    return inRange<T>(static_cast<long long>(std::nearbyint(value)));
 }
 
 template <typename T> valuetext::Reading<T> strict(std::string_view text) {
@@ -138,7 +207,7 @@ template <typename T> valuetext::Reading<T> strict(std::string_view text) {
     if (!number || !onlyBlanks(text.substr(number->end))) {
         return {T{}, valuetext::ReadError::notANumber};
     }
-    return rounded<T>(nearestDouble(text.substr(number->begin, number->end - number->begin)));
+    return roundedAsWritten<T>(text.substr(number->begin, number->end - number->begin));
 }
 
 template <typename T> valuetext::Reading<T> lenient(std::string_view text) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // A slow reading of number texts, written apart from app/ValueText.cpp to check it against:
-// the grammar as a table-driven automaton, the nearest double from the C library's strtod
-// (correctly rounded in the "C" locale), and the halfway rounding from std::nearbyint in the
+// the grammar as a table-driven automaton; for the strict reading, exact decimal arithmetic on
+// strings of digits; for the lenient reading, the nearest double from the C library's strtod
+// (correctly rounded in the "C" locale) and the halfway rounding from std::nearbyint in the
 // default rounding mode. Nothing here is shared with the code under test but its header's
 // types.
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutsideAbi.h"
 #include "OutsideLibrary.h"
 
 template <typename Signature> class BoundFunction;
@@ -9,7 +10,7 @@ template <typename Signature> class BoundFunction;
 // call: no lookup, no lock, no allocation.
 template <typename Result, typename... Args> class BoundFunction<Result(Args...)> {
 public:
-    using Pointer = Result (*)(Args...);
+    using Pointer = Result(OUTSIDE_CALL*)(Args...);
 
     constexpr BoundFunction(OutsideLibrary& library, const char* exportName) noexcept
         : library_(library), exportName_(exportName) {}

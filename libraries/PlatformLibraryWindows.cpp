@@ -1,22 +1,52 @@
 #include "PlatformLibrary.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace platform {
 
 namespace {
 
-// The loader's own explanation of its last refusal, worded by the loader.
+// Our texts are UTF-8; the system's wide functions take and give UTF-16.
+std::wstring wide(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length);
+    return result;
+}
+
+std::string utf8(const wchar_t* text, std::size_t size) {
+    if (size == 0) {
+        return {};
+    }
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), result.data(), length, nullptr,
+                        nullptr);
+    return result;
+}
+
+// The system's own explanation of the loader's last refusal, and its code.
 std::string loaderMessage() {
     const DWORD code = GetLastError();
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string message = length != 0 ? std::string(buffer, length) : std::string();
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string message = length != 0 ? utf8(buffer, length) : std::string();
     LocalFree(buffer);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
         message.pop_back();
+    }
+    if (message.empty()) {
+        message = "no reason given";
     }
     return message + " (error " + std::to_string(code) + ")";
 }
@@ -24,12 +54,35 @@ std::string loaderMessage() {
 } // namespace
 
 std::string libraryFileName(std::string_view name) {
-    return std::string(name) + ".dll";
+    // The extension in the case of the name: quarnel.dll, TLBINF32.DLL.
+    const auto has = [name](char from, char to) {
+        return std::any_of(name.begin(), name.end(), [=](char c) { return c >= from && c <= to; });
+    };
+    const bool upperCase = has('A', 'Z') && !has('a', 'z');
+    return std::string(name) + (upperCase ? ".DLL" : ".dll");
 }
 
 Opened openLibrary(const std::string& fileName) {
-    // The safe search order: the program's folder and the system's, never the current one.
-    HMODULE module = LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    // The safe search order: the program's folder and the system's, never the current one nor
+    // PATH. The loader's own boxes (a damaged file, a missing dependency) stay closed: the
+    // refusal comes back here as an error.
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    HMODULE module =
+        LoadLibraryExW(wide(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    const DWORD error = GetLastError();
+    SetThreadErrorMode(previousMode, nullptr);
+    if (module == nullptr) {
+        SetLastError(error);
+        return {nullptr, loaderMessage()};
+    }
+    return {module, {}};
+}
+
+Opened openLibraryApart(const std::string& path) {
+    // Given a full path, the loader maps that file even when a module of the same name is
+    // loaded already.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         return {nullptr, loaderMessage()};
     }
@@ -41,15 +94,27 @@ Found findFunction(LibraryHandle library, const char* exportName) {
     if (address == nullptr) {
         return {nullptr, loaderMessage()};
     }
+    // Called, a data object's bytes would run as code: an export must lie in executable memory.
+    MEMORY_BASIC_INFORMATION memory{};
+    constexpr DWORD executable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    const bool known = VirtualQuery(reinterpret_cast<const void*>(address), &memory,
+                                    sizeof memory) == sizeof memory;
+    if (!known || memory.State != MEM_COMMIT || (memory.Protect & executable) == 0) {
+        const bool inImage = known && memory.Type == MEM_IMAGE;
+        const std::string path = libraryPath(library);
+        return {nullptr, std::string(exportName) + " in " + (path.empty() ? "the library" : path) +
+                             " is " + (inImage ? "a data object" : "outside executable memory") +
+                             ", not a function"};
+    }
     return {reinterpret_cast<void*>(address), {}};
 }
 
 std::string libraryPath(LibraryHandle library) {
-    std::string path(32768, '\0');
-    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path.data(),
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(library), path.data(),
                                             static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path;
+    return utf8(path.data(), length);
 }
 
 // The DLL search has no variable of its own that passes over files the way LD_LIBRARY_PATH does.

@@ -7,15 +7,19 @@ set -euo pipefail
 purpose=${1:-run}
 
 # One build folder serves both purposes, so configuring it needs what the tests are built with
-# (GoogleTest, nlohmann-json) even to run the program.
+# (GoogleTest) even to run the program; quarnel-check reads its command line with CLI11 and
+# writes JSON with nlohmann-json.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev libgtest-dev
-    nlohmann-json3-dev fonts-dejavu-core)
+    nlohmann-json3-dev libcli11-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
-# Python with its AT-SPI and X bindings; the desktop entry's validator; clang for the fuzzers.
+# Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
+# software-centre entry; clang for the fuzzers; the Windows cross compilers, with wine to run
+# their builds (wine32 from the i386 architecture for the 32-bit build).
 test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
-    python3-xlib desktop-file-utils clang libclang-rt-14-dev) ;;
+    python3-xlib desktop-file-utils appstream clang libclang-rt-14-dev mingw-w64 wine64
+    wine32:i386) ;;
 package) packages+=(dpkg-dev file) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;
 *)
@@ -36,5 +40,8 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,16 +1,7 @@
 #pragma once
 
-#include <fstream>
 #include <string>
 
-// Whether a file of this name is mapped into this process, i.e. the loader has loaded it.
-inline bool isLoaded(const std::string& fileName) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.ends_with("/" + fileName)) {
-            return true;
-        }
-    }
-    return false;
-}
+// Whether the loader has loaded a library of this file name into this process. One file per
+// platform: LoadedLibrariesPosix.cpp, LoadedLibrariesWindows.cpp.
+bool isLoaded(const std::string& fileName);

@@ -1,5 +1,6 @@
 // Binding of the outside functions. Each suite runs in its own process against the library
-// folder that its CTest entry puts on LD_LIBRARY_PATH.
+// folder that its CTest entry puts on LD_LIBRARY_PATH, or on Windows beside the libraries of its
+// folder.
 #include "Failure.h"
 #include "LoadedLibraries.h"
 #include "Quarnel.h"
@@ -7,10 +8,26 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
+
+// The file names the platform gives the two libraries, and a part of what its loader says when
+// it finds no library or no function.
+struct PlatformWords {
+    const char* quarnel;
+    const char* tlbinf32;
+    const char* noLibrary;
+    const char* noFunction;
+};
+#ifdef _WIN32
+constexpr PlatformWords platformWords{"quarnel.dll", "TLBINF32.DLL", "(error 126)", "(error 127)"};
+#else
+constexpr PlatformWords platformWords{"libquarnel.so", "libTLBINF32.so",
+                                      "cannot open shared object file", "Byte2"};
+#endif
 
 template <typename Call> Failure failureOf(Call call) {
     try {
@@ -64,13 +81,13 @@ void expectWordSplits() {
 }
 
 TEST(Lazy, NothingIsLoadedBeforeTheFirstCallOfOneOfItsFunctions) {
-    EXPECT_FALSE(isLoaded("libquarnel.so"));
-    EXPECT_FALSE(isLoaded("libTLBINF32.so"));
+    EXPECT_FALSE(isLoaded(platformWords.quarnel));
+    EXPECT_FALSE(isLoaded(platformWords.tlbinf32));
     EXPECT_EQ(quarnel::Byte0(564512345), 89);
-    EXPECT_TRUE(isLoaded("libquarnel.so"));
-    EXPECT_FALSE(isLoaded("libTLBINF32.so"));
+    EXPECT_TRUE(isLoaded(platformWords.quarnel));
+    EXPECT_FALSE(isLoaded(platformWords.tlbinf32));
     EXPECT_EQ(tlbinf32::loword(564512345), 50777);
-    EXPECT_TRUE(isLoaded("libTLBINF32.so"));
+    EXPECT_TRUE(isLoaded(platformWords.tlbinf32));
 }
 
 TEST(Reference, SplitsAndReassemblesEveryEdgeLong) {
@@ -141,15 +158,17 @@ TEST(DirtyResults, SignExtendedWordsGiveTheSameBytes) {
 TEST(MissingLibrary, EveryCallFailsNamingTheFileAndTheLoadersWords) {
     const Failure failure = failureOf([] { quarnel::Byte0(1); });
     EXPECT_EQ(failure.kind(), Failure::Kind::libraryNotLoaded);
-    EXPECT_EQ(failure.fileName(), "libquarnel.so");
-    EXPECT_NE(failure.message().find("cannot open shared object file"), std::string::npos)
+    EXPECT_EQ(failure.fileName(), platformWords.quarnel);
+    // The system's own words come first, then (on Windows) the error code.
+    EXPECT_NE(failure.message().find(platformWords.noLibrary), std::string::npos)
         << failure.message();
+    EXPECT_GT(failure.message().find(platformWords.noLibrary), 0U) << failure.message();
 
     EXPECT_EQ(failureOf([] { quarnel::ParseDword(1, 2, 3); }).kind(),
               Failure::Kind::libraryNotLoaded);
     const Failure words = failureOf([] { tlbinf32::loword(1); });
     EXPECT_EQ(words.kind(), Failure::Kind::libraryNotLoaded);
-    EXPECT_EQ(words.fileName(), "libTLBINF32.so");
+    EXPECT_EQ(words.fileName(), platformWords.tlbinf32);
 }
 
 TEST(WithoutByte2, OnlyTheMissingFunctionFails) {
@@ -158,8 +177,9 @@ TEST(WithoutByte2, OnlyTheMissingFunctionFails) {
     const Failure failure = failureOf([] { quarnel::Byte2(564512345); });
     EXPECT_EQ(failure.kind(), Failure::Kind::functionNotFound);
     EXPECT_EQ(failure.functionName(), "Byte2");
-    EXPECT_EQ(failure.fileName(), "libquarnel.so");
-    EXPECT_NE(failure.message().find("Byte2"), std::string::npos) << failure.message();
+    EXPECT_EQ(failure.fileName(), platformWords.quarnel);
+    EXPECT_NE(failure.message().find(platformWords.noFunction), std::string::npos)
+        << failure.message();
     EXPECT_EQ(quarnel::Byte3(564512345), 33);
 }
 
@@ -171,10 +191,13 @@ TEST(NotAFunction, IsRefusedAtBindingNamingWhatItIs) {
     EXPECT_EQ(failure.functionName(), "Byte0");
     const char* expected = std::getenv("EXPECTED_KIND");
     ASSERT_NE(expected, nullptr);
-    EXPECT_TRUE(failure.message().starts_with("Byte0 in /")) << failure.message();
-    EXPECT_TRUE(failure.message().ends_with("/libquarnel.so is " + std::string(expected) +
-                                            ", not a function"))
-        << failure.message();
+    // "Byte0 in <the library's absolute path> is <what it is>, not a function"
+    const std::string message = failure.message();
+    const std::string ending = " is " + std::string(expected) + ", not a function";
+    ASSERT_TRUE(message.starts_with("Byte0 in ") && message.ends_with(ending)) << message;
+    const std::filesystem::path path(message.substr(9, message.size() - 9 - ending.size()));
+    EXPECT_TRUE(path.is_absolute()) << message;
+    EXPECT_EQ(path.filename(), platformWords.quarnel) << message;
     EXPECT_EQ(quarnel::Byte1(564512345), 198);
 }
 

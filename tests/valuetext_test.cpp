@@ -77,7 +77,7 @@ struct LongTexts {
     std::string fours = around("0.", longLength, '4');
     // 1.5000...0: still exactly halfway, the zeros change nothing.
     std::string halfWithZeros = around("1.5", longLength, '0');
-    // 0.5000...0001: above a half as a decimal, but its nearest double is 0.5 itself.
+    // 0.5000...0001: above a half as written, but its nearest double is 0.5 itself.
     std::string justAboveHalf = around("0.5", longLength, '0', "1");
     // 5 at the 100000th decimal place, brought back to 5 by the exponent.
     std::string fractionWithExponent = around("0.", longLength - 1, '0', "5e100000");
@@ -133,7 +133,7 @@ TEST(ValueText, ReplaysTheExamplesOfItsHeader) {
         EXPECT_EQ(valuetext::readLenientByte("1e-400"), ByteReading{0});
     }
 
-    constexpr LongCase strictLongs[] = {
+    const LongCase strictLongs[] = {
         {"564512345", {564512345}},
         {" 42 ", {42}},
         {"+7", {7}},
@@ -142,6 +142,9 @@ TEST(ValueText, ReplaysTheExamplesOfItsHeader) {
         {"-2.5", {-2}},
         {"1e3", {1000}},
         {"-2147483648", {longMin}},
+        {"3.49999999999999999", {3}},
+        {"+1.49999999999999999999", {1}},
+        {"2147483647.4999999999", {longMax}},
         {"", {0, notANumber}},
         {"abc", {0, notANumber}},
         {"12abc", {0, notANumber}},
@@ -150,24 +153,24 @@ TEST(ValueText, ReplaysTheExamplesOfItsHeader) {
         {"inf", {0, notANumber}},
         {"2147483648", {0, outOfRange}},
         {"1e400", {0, outOfRange}},
+        {"1e-400", {0}},
+        {longTexts().digits, {0, outOfRange}},
     };
     for (const LongCase& c : strictLongs) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(valuetext::readStrictLong(c.text), c.expected);
     }
 
     constexpr ByteCase strictBytes[] = {
-        {"255", {255}},
-        {"-0.4", {0}},
-        {"256", {0, outOfRange}},
-        {"-1", {0, outOfRange}},
+        {"255", {255}},           {"-0.4", {0}},           {"255.49999999999999", {255}},
+        {"256", {0, outOfRange}}, {"-1", {0, outOfRange}},
     };
     for (const ByteCase& c : strictBytes) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(valuetext::readStrictByte(c.text), c.expected);
     }
 
-    constexpr LongCase lenientLongs[] = {
+    const LongCase lenientLongs[] = {
         {"12abc", {12}},
         {"abc", {0}},
         {"", {0}},
@@ -180,11 +183,14 @@ TEST(ValueText, ReplaysTheExamplesOfItsHeader) {
         {"0x1p3", {0}},
         {"inf", {0}},
         {"-", {0}},
+        {"3.49999999999999999", {4}},
         {"1e400", {0, outOfRange}},
         {"2147483648", {0, outOfRange}},
+        {"1e-400", {0}},
+        {longTexts().digits, {0, outOfRange}},
     };
     for (const LongCase& c : lenientLongs) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(valuetext::readLenientLong(c.text), c.expected);
     }
 
@@ -247,8 +253,12 @@ TEST(StrictLong, RangeLimits) {
         {"-2147483648.6", {0, outOfRange}},
         {"-2147483647.5", {longMin}},
         {"-2147483648.4", {longMin}},
-        // The nearest double of this is exactly ...7.5, which then goes to the even ...8.
-        {"2147483647.4999999999", {0, outOfRange}},
+        // Below ...7.5 as written, though its nearest double is ...7.5 itself.
+        {"2147483647.4999999999", {longMax}},
+        {"2147483647.5000000000", {0, outOfRange}},
+        {"2147483647.5000000001", {0, outOfRange}},
+        {"-2147483648.4999999999999999999", {longMin}},
+        {"-2147483648.5000000000000000001", {0, outOfRange}},
         {"2.147483647e9", {longMax}},
         {"2.147483648e9", {0, outOfRange}},
         {"-2.147483648e9", {longMin}},
@@ -295,8 +305,22 @@ TEST(StrictLong, HalfwayGoesToEven) {
         {"15e-1", {2}},
         {"25e-1", {2}},
         {"0.05e1", {0}},
-        // Nearest double first: this is exactly 3.5, so it goes to 4, not down to 3.
-        {"3.49999999999999999", {4}},
+        // As written, not as the nearest double (which is 3.5 itself).
+        {"3.49999999999999999", {3}},
+        {"+1.49999999999999999999", {1}},
+        {"-3.49999999999999999", {-3}},
+        {"2.50000000000000000001", {3}},
+        {"-2.50000000000000000001", {-3}},
+        {"0.50000000000000000000000000000000000000001", {1}},
+        {"0.49999999999999999999999999999999999999999", {0}},
+        {"1.50000000000000000000000000000000000000000", {2}},
+        // An exponent only moves the point.
+        {"34.9999999999999999e-1", {3}},
+        {"0.0349999999999999999e2", {3}},
+        {"349999999999999999e-17", {3}},
+        {"0.000000000000000000025e20", {2}},
+        {"0.000000000000000000035e20", {4}},
+        {"25000000000000000000001e-22", {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -512,7 +536,7 @@ TEST(StrictLong, VeryLongTexts) {
         {t.tinyFraction, {0}},
         {t.fours, {0}},
         {t.halfWithZeros, {2}},
-        {t.justAboveHalf, {0}},
+        {t.justAboveHalf, {1}},
         {t.fractionWithExponent, {5}},
         {t.blanksThenSeven, {7}},
         {t.sevenThenBlanks, {7}},
@@ -553,6 +577,12 @@ TEST(StrictByte, RangeRoundingAndGrammar) {
         {"254.5", {254}},
         {"255.4", {255}},
         {"255.5", {0, outOfRange}},
+        {"255.49999999999999", {255}},
+        {"255.4999999999999999999999", {255}},
+        {"255.5000000000000000000001", {0, outOfRange}},
+        {"254.50000000000000000000001", {255}},
+        {"-0.49999999999999999999", {0}},
+        {"-0.50000000000000000001", {0, outOfRange}},
         {"1e2", {100}},
         {"2.55e2", {255}},
         {"2.56e2", {0, outOfRange}},
@@ -919,8 +949,34 @@ TEST(Readings, AgreeAcrossDigitAndExponentSizes) {
         {"0.5e-1000001", {0}, {0}, {0}},
         {"-0.5e0", {0}, {0}, {0}},
         {"2147483646.500001", {longMax}, {longMax}, {0, outOfRange}},
-        // Its nearest double is 2147483646.5 itself, so it goes to the even neighbour.
-        {"2147483646.5000001", {2147483646}, {2147483646}, {0, outOfRange}},
+        // Above the half as written; its nearest double is 2147483646.5 itself, which goes to
+        // the even neighbour.
+        {"2147483646.5000001", {longMax}, {2147483646}, {0, outOfRange}},
+        {"3.49999999999999999", {3}, {4}, {3}},
+        {"255.49999999999999", {255}, {256}, {255}},
+        {"0.50000000000000000001", {1}, {0}, {1}},
+        {"2.50000000000000000001", {3}, {2}, {3}},
+        {"1.49999999999999999999", {1}, {2}, {1}},
+        {"-0.50000000000000000001", {-1}, {0}, {0, outOfRange}},
+        {"0.0999999999999999999999e1", {1}, {1}, {1}},
+        // Decided by the whole part or the place of the point, before any double is made.
+        {"2147483648.4", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"-2147483648.4", {longMin}, {longMin}, {0, outOfRange}},
+        {"-2147483649.4", {0, outOfRange}, {0, outOfRange}, {0, outOfRange}},
+        {"256.4999999999999999999999", {256}, {256}, {0, outOfRange}},
+        {"-1.4", {-1}, {-1}, {0, outOfRange}},
+        {"9999999999.99999904632568359375000000001",
+         {0, outOfRange},
+         {0, outOfRange},
+         {0, outOfRange}},
+        {"0.09999999999999999999999999999", {0}, {0}, {0}},
+        {"2.4703282292062327208828439643411e-324", {0}, {0}, {0}},
+        {"2.225073858507201136057409796709131e-308", {0}, {0}, {0}},
+        {"1.7976931348623158079372897140530e+308",
+         {0, outOfRange},
+         {0, outOfRange},
+         {0, outOfRange}},
+        {"0.00000000000000000000000000000035e31", {4}, {4}, {4}},
         {"0.500000000000001", {1}, {1}, {1}},
         {"0.5000000000000001", {1}, {1}, {1}},
         {"0.0000000000000005", {0}, {0}, {0}},

@@ -17,10 +17,10 @@
 
 namespace {
 
-using ByteFunction = outside::ByteResult (*)(std::int32_t);
-using WordFunction = std::int32_t (*)(std::int32_t);
-using ReassemblyFunction = std::int32_t (*)(outside::ByteArg, outside::ByteArg, outside::ByteArg,
-                                            outside::ByteArg);
+using ByteFunction = outside::ByteResult(OUTSIDE_CALL*)(std::int32_t);
+using WordFunction = std::int32_t(OUTSIDE_CALL*)(std::int32_t);
+using ReassemblyFunction = std::int32_t(OUTSIDE_CALL*)(outside::ByteArg, outside::ByteArg,
+                                                       outside::ByteArg, outside::ByteArg);
 
 struct Functions {
     ByteFunction byte0, byte1, byte2, byte3;

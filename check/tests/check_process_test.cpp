@@ -179,6 +179,72 @@ Finished runOnTerminal(const std::vector<std::string>& arguments) {
     return result;
 }
 
+// Standard error on a terminal and standard output into a pipe, as in `quarnel-check --json >
+// file` at a shell. With `interrupt`, the checker gets SIGINT once it has drawn its bar. Ends
+// within a bounded time: a checker still running after it is killed.
+Finished runWithTerminalError(const std::vector<std::string>& arguments,
+                              const Environment& environment, bool interrupt = false) {
+    int master = -1;
+    int slave = -1;
+    std::array<int, 2> out{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out.data()) != 0) {
+        ADD_FAILURE() << "openpty or pipe failed";
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        close(out[0]);
+        close(master);
+        close(slave);
+        execChecker(arguments, environment);
+    }
+    close(out[1]);
+    close(slave);
+    Finished result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool interrupted = false;
+    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{master, POLLIN, 0}};
+    std::array<std::string*, 2> into = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "quarnel-check still running after 60 s";
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            std::array<char, 4096> buffer{};
+            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+            if (got <= 0) { // EIO from the terminal once the child has closed it
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+        if (interrupt && !interrupted && result.err.find("\r[") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
+        }
+    }
+    result.status = exitStatus(pid);
+    return result;
+}
+
 std::vector<std::string> against(const std::string& quarnel, const std::string& tlbinf32,
                                  const std::string& range, std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"--quarnel", quarnel, "--tlbinf32", tlbinf32,
@@ -512,18 +578,52 @@ TEST(Errors, TheJsonDocumentSaysWhichLibraryCouldNotBeLoaded) {
     EXPECT_TRUE(document["libraries"][0]["loaded"].get<bool>());
 }
 
-TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndTheUsage) {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--jobs", "0"},
-                                                      {"--range", "5:1"},
-                                                      {"--bogus"},
-                                                      {"--time-limit", "0.05"},
-                                                      {"--time-limit", "1e-300"}}) {
-        SCOPED_TRACE(arguments.front());
-        const Finished result = run(arguments);
+struct WrongLine {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndOneLineThatPointsToTheHelp) {
+    const std::vector<WrongLine> lines = {
+        {{"--jobs", "0"}, "--jobs needs a whole number from 1 to 1024"},
+        {{"-j"}, "--jobs needs a whole number from 1 to 1024"},
+        {{"--range", "5:1"}, "--range 5:1 is empty: A must not exceed B"},
+        {{"--range=5"}, "--range needs two Longs A:B, for example --range -5:300"},
+        {{"--bogus"}, "unknown argument: --bogus"},
+        {{"--", "--json"}, "unknown argument: --json"},
+        {{"--json=yes"}, "--json takes no value"},
+        {{"--time-limit", "0.05"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
+        {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
+    };
+    for (const WrongLine& line : lines) {
+        SCOPED_TRACE(line.arguments.front());
+        const Finished result = run(line.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("usage: quarnel-check"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "quarnel-check: " + line.message + "\nTry 'quarnel-check --help'.\n");
     }
+}
+
+TEST(Errors, HelpAndVersionGoToStandardOutput) {
+    const Finished version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quarnel-check 1.00\n");
+    EXPECT_EQ(version.err, "");
+
+    const Finished help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option :
+         {"--quarnel PATH", "--tlbinf32 PATH", "--json", "-j,--jobs N", "--range A:B",
+          "--strict-field", "--time-limit SECONDS", "--no-progress", "--version", "--help"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+    }
+}
+
+TEST(Errors, OptionsTakeTheirValueAfterAnEqualsSignAndEndAtTwoDashes) {
+    const Finished result = run({"--quarnel=" + referenceQuarnel(), "--range=-3:3", "-j1", "--"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Longs     -3 to 3 (7), 1 job, "), std::string::npos) << result.out;
 }
 
 TEST(Errors, ATimeLimitBelowATenthOfASecondIsRefusedSayingTheLeast) {
@@ -546,6 +646,375 @@ TEST(Output, AProgressBarOnlyOnATerminal) {
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out.find('\r'), std::string::npos);
     EXPECT_EQ(piped.out.find('\033'), std::string::npos);
+    EXPECT_EQ(piped.err, "");
+}
+
+TEST(Output, TheBarGoesToStandardErrorWhateverStandardOutputIs) {
+    const auto arguments =
+        against(referenceQuarnel(), referenceTlbinf32(), "0:40000000", {"--json"});
+    const Finished result = runWithTerminalError(arguments, {{"TERM", "xterm"}});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.err.find("\r["), std::string::npos) << result.err;
+    // The time left, once the pace is known; and the bar wiped at the end.
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("%  [0-9]+ s, about [0-9]+ s left")))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("\r\033[K")) << result.err;
+    // The JSON document has nothing of it.
+    EXPECT_EQ(result.out.find_first_of("\r\033"), std::string::npos);
+    EXPECT_TRUE(nlohmann::json::parse(result.out)["holds"].get<bool>());
+}
+
+TEST(Output, NoBarWhenTheTerminalCannotDrawOneOrNoneIsWanted) {
+    const auto arguments = against(referenceQuarnel(), referenceTlbinf32(), "0:4000000");
+    const Finished dumb = runWithTerminalError(arguments, {{"TERM", "dumb"}});
+    EXPECT_EQ(dumb.status, 0) << dumb.out << dumb.err;
+    EXPECT_EQ(dumb.err, "");
+
+    auto quiet = arguments;
+    quiet.push_back("--no-progress");
+    const Finished unwanted = runWithTerminalError(quiet, {{"TERM", "xterm"}});
+    EXPECT_EQ(unwanted.status, 0) << unwanted.out << unwanted.err;
+    EXPECT_EQ(unwanted.err, "");
+}
+
+TEST(Output, AnInterruptedSweepEndsTheBarsLine) {
+    const Finished result = runWithTerminalError(
+        against(referenceQuarnel(), referenceTlbinf32(), "-2147483648:2147483647"),
+        {{"TERM", "xterm"}}, true);
+    EXPECT_EQ(result.status, 128 + SIGINT) << result.out << result.err;
+    ASSERT_NE(result.err.find("\r["), std::string::npos) << result.err;
+    // The terminal turns the newline into "\r\n".
+    EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+// A folder of its own under the system's temporary folder, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = "/tmp/quarnel-check-test-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(Output, TheJsonDocumentIsValidUtf8WhateverBytesAPathHolds) {
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // Bytes that are no UTF-8, and a newline and an escape sequence, in the folders' names.
+    const std::string invalid = folder.path() + "/q\xFF\xFE";
+    const std::string controls = folder.path() + "/t\n\x1B[31m";
+    ASSERT_TRUE(std::filesystem::create_directory(invalid));
+    ASSERT_TRUE(std::filesystem::create_directory(controls));
+    std::filesystem::copy_file(referenceQuarnel(), invalid + "/libquarnel.so");
+    std::filesystem::copy_file(referenceTlbinf32(), controls + "/libTLBINF32.so");
+    const std::string replaced = folder.path() + "/q\uFFFD\uFFFD";
+
+    const Finished result =
+        run(against(invalid + "/libquarnel.so", controls + "/libTLBINF32.so", "0:10", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // A strict reader: nlohmann-json refuses a document that is not valid UTF-8.
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["libraries"][0]["path"], replaced + "/libquarnel.so");
+    EXPECT_EQ(document["libraries"][0]["fileName"], replaced + "/libquarnel.so");
+    // What JSON can say exactly, it says: this path comes back as it is.
+    EXPECT_EQ(document["libraries"][1]["path"], controls + "/libTLBINF32.so");
+    // The document itself holds no byte that a terminal would act on.
+    for (const char c : result.out) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    }
+
+    const Finished unloadable =
+        run({"--quarnel", invalid + "/libnone.so", "--range", "0:1", "--json"});
+    EXPECT_EQ(unloadable.status, 2);
+    const nlohmann::json refused = nlohmann::json::parse(unloadable.out);
+    EXPECT_EQ(refused["libraries"][0]["fileName"], replaced + "/libnone.so");
+    EXPECT_NE(refused["error"].get<std::string>().find(replaced), std::string::npos);
+    EXPECT_FALSE(refused["holds"].get<bool>());
+}
+
+TEST(Output, TheJsonDocumentNamesTheToolItsVersionAndItsFormat) {
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:10", {"--json"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["tool"], "quarnel-check");
+    EXPECT_EQ(document["version"], "1.00");
+    EXPECT_EQ(document["format"], 1);
+    // The tool comes first, so that a reader knows what it has before reading on.
+    EXPECT_TRUE(result.out.starts_with("{\n  \"tool\": \"quarnel-check\",")) << result.out;
+}
+
+// The comparison's table in the text report: from its heading to the verdicts.
+std::string comparisonPart(const std::string& out) {
+    const std::size_t begin = out.find("Held against the earlier build");
+    return begin == std::string::npos ? std::string() : out.substr(begin);
+}
+
+// A copy of a library in a folder of its own under the same file name, as an earlier release
+// is kept.
+std::string copied(const std::string& library, const std::string& folder) {
+    const std::string into = testing::TempDir() + "quarnel_check_" + folder;
+    const std::string command = "mkdir -p '" + into + "' && cp '" + library + "' '" + into + "/'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return into + "/" + library.substr(library.rfind('/') + 1);
+}
+
+TEST(Against, TheReferenceAnswersAsItsOwnCopyEverywhere) {
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "-70000:70000",
+                    {"--against", copied(referenceQuarnel(), "copy"), "--against-tlbinf32",
+                     copied(referenceTlbinf32(), "copy")}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string part = comparisonPart(result.out);
+    EXPECT_NE(part.find("Held against the earlier builds:\n"), std::string::npos) << result.out;
+    for (const char* function : {"Byte0", "Byte3", "loword", "hiword"}) {
+        EXPECT_EQ(rowOf(part, function).calls, 140001U) << function;
+    }
+    EXPECT_EQ(rowOf(part, "DwordFromBytes").calls, 2U * 140001U);
+    // Every word, with bits 16 to 31 clear and set; every start and length, clean and with
+    // garbage, on the Longs of the contract check.
+    EXPECT_EQ(rowOf(part, "lobyte").calls, 131072U);
+    EXPECT_EQ(rowOf(part, "ParseDword").calls, 31326208U);
+    for (const std::string& function : functions) {
+        EXPECT_EQ(rowOf(part, function).failures, 0U) << function;
+    }
+    EXPECT_NE(
+        result.out.find("  earlier " + testing::TempDir() + "quarnel_check_copy/libquarnel.so\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Every contract holds.\nThe two builds answer alike.\n"),
+              std::string::npos)
+        << result.out;
+}
+
+struct Change {
+    const char* name;
+    std::string quarnel;
+    std::vector<std::string> more;
+    const char* range;
+    const char* function;
+    std::uint64_t inputs;
+    std::uint64_t differ;
+    const char* shown; // the first difference as the report shows it
+    bool contractsHold;
+};
+
+class Against : public testing::TestWithParam<Change> {};
+
+TEST_P(Against, ADifferenceIsCountedAndShownWithBothAnswers) {
+    const Change& change = GetParam();
+    const Finished result =
+        run(against(change.quarnel, referenceTlbinf32(), change.range, change.more));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const std::string part = comparisonPart(result.out);
+    const Row row = rowOf(part, change.function);
+    ASSERT_TRUE(row.found) << result.out;
+    EXPECT_EQ(row.calls, change.inputs) << part;
+    EXPECT_EQ(row.failures, change.differ) << part;
+    EXPECT_NE(part.find(std::string("\n    ") + change.shown + "\n"), std::string::npos) << part;
+    for (const std::string& other : functions) {
+        if (other != change.function) {
+            EXPECT_EQ(rowOf(part, other).failures, 0U) << other << "\n" << part;
+        }
+    }
+    EXPECT_NE(part.find(std::string("The builds differ: ") + change.function + "\n"),
+              std::string::npos)
+        << part;
+    EXPECT_EQ(result.out.find("Every contract holds.\n") != std::string::npos, change.contractsHold)
+        << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneEach, Against,
+    testing::Values(
+        Change{"byte2_new",
+               fixture("byte2_once", "libquarnel.so"),
+               {"--against", referenceQuarnel()},
+               "564512000:564513000",
+               "Byte2",
+               1001,
+               1,
+               "Byte2(564512345): new 166 (A6), old 165 (A5)",
+               false},
+        Change{"byte2_earlier",
+               referenceQuarnel(),
+               {"--against", fixture("byte2_once", "libquarnel.so")},
+               "564512000:564513000",
+               "Byte2",
+               1001,
+               1,
+               "Byte2(564512345): new 165 (A5), old 166 (A6)",
+               true},
+        // Both of its own rules agree with ours on the Long 0; the Long 1 first differs at
+        // start 1 and length 32, clean and then with garbage above both Bytes.
+        Change{"field_rule",
+               referenceQuarnel(),
+               {"--against", fixture("field_wraps", "libquarnel.so")},
+               "0:100",
+               "ParseDword",
+               31326208,
+               30067740,
+               "ParseDword(1, 1, 32): new 0 (0x00000000), old -2147483648 (0x80000000)",
+               true},
+        Change{"crash_new",
+               fixture("byte1_crash", "libquarnel.so"),
+               {"--against", referenceQuarnel()},
+               "74000:75000",
+               "Byte1",
+               1001,
+               1,
+               "Byte1(74565): new crashed with signal 11 (Segmentation fault), old 35 (23)",
+               false},
+        Change{"crash_earlier",
+               referenceQuarnel(),
+               {"--against", fixture("byte1_crash", "libquarnel.so")},
+               "74000:75000",
+               "Byte1",
+               1001,
+               1,
+               "Byte1(74565): new 35 (23), old crashed with signal 11 (Segmentation fault)",
+               true},
+        Change{"hang_earlier",
+               referenceQuarnel(),
+               {"--against", fixture("byte3_hang", "libquarnel.so"), "--time-limit", "1"},
+               "999000:1001000",
+               "Byte3",
+               2001,
+               1,
+               "Byte3(1000000): new 0 (00), old gave no result within 1.00 s",
+               true}),
+    [](const testing::TestParamInfo<Change>& param) { return param.param.name; });
+
+TEST(Against, AFunctionMissingInOneBuildIsADifference) {
+    struct Case {
+        const char* name;
+        std::string quarnel;
+        std::string earlier;
+        const char* shown;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"earlier", referenceQuarnel(), fixture("without_byte2", "libquarnel.so"),
+         "\nByte2                missing  in the earlier build, not compared\n", 1},
+        {"new", fixture("without_byte2", "libquarnel.so"), referenceQuarnel(),
+         "\nByte2                missing  in the new build, not compared\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished result =
+            run(against(c.quarnel, referenceTlbinf32(), "0:1000", {"--against", c.earlier}));
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        const std::string part = comparisonPart(result.out);
+        EXPECT_NE(part.find(c.shown), std::string::npos) << part;
+        // The rest is compared as usual.
+        EXPECT_EQ(rowOf(part, "Byte3").calls, 1001U) << part;
+        EXPECT_NE(part.find("The builds differ: Byte2\n"), std::string::npos) << part;
+    }
+}
+
+TEST(Against, EveryAnswerComesFromTheFileItIsCreditedTo) {
+    // Both builds are named libquarnel.so with the soname libquarnel.so; the system's search
+    // finds one of them, beside the program or on the search path, and the other is given.
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Environment environment;
+        std::string current;
+        std::string earlier;
+        const char* shown;
+    };
+    const std::string faulty = fixture("byte2_once", "libquarnel.so");
+    const std::vector<std::string> range = {"--range", "564512345:564512345", "--jobs", "1"};
+    auto with = [&range](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), range.begin(), range.end());
+        return arguments;
+    };
+    const std::vector<Case> cases = {
+        {"the new one found beside the program",
+         with({"--against", faulty}),
+         {},
+         referenceQuarnel(),
+         faulty,
+         "Byte2(564512345): new 165 (A5), old 166 (A6)"},
+        {"the new one found on the search path",
+         with({"--against", referenceQuarnel()}),
+         {{"LD_LIBRARY_PATH", fixtureFolder + "/byte2_once"}},
+         faulty,
+         referenceQuarnel(),
+         "Byte2(564512345): new 166 (A6), old 165 (A5)"},
+        {"the earlier one is what the search would find",
+         with({"--quarnel", faulty, "--against", referenceQuarnel()}),
+         {},
+         faulty,
+         referenceQuarnel(),
+         "Byte2(564512345): new 166 (A6), old 165 (A5)"},
+        {"the earlier one is on the search path",
+         with({"--quarnel", referenceQuarnel(), "--against", faulty}),
+         {{"LD_LIBRARY_PATH", fixtureFolder + "/byte2_once"}},
+         referenceQuarnel(),
+         faulty,
+         "Byte2(564512345): new 165 (A5), old 166 (A6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished result = run(c.arguments, c.environment);
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_NE(result.out.find("quarnel   " + c.current + "\n          sha256 " +
+                                  sha256sum(c.current)),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find("  earlier " + c.earlier + "\n          sha256 " +
+                                  sha256sum(c.earlier)),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(std::string("\n    ") + c.shown + "\n"), std::string::npos)
+            << result.out;
+    }
+}
+
+TEST(Against, AnEarlierBuildThatCannotBeLoadedEndsWithStatusTwo) {
+    const Finished result = run({"--against", "/nonexistent/libquarnel.so", "--range", "0:1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("cannot load the earlier quarnel from /nonexistent/libquarnel.so: "),
+              std::string::npos)
+        << result.err;
+}
+
+TEST(Against, MoreParseDwordLongsOnRequest) {
+    const std::string earlier = fixture("field_wraps", "libquarnel.so");
+    const Finished some = run(against(referenceQuarnel(), referenceTlbinf32(), "0:100",
+                                      {"--against", earlier, "--parse-longs", "3"}));
+    EXPECT_EQ(some.status, 1) << some.out << some.err;
+    EXPECT_NE(some.out.find("; ParseDword also on 3 more Longs:\n"), std::string::npos) << some.out;
+    EXPECT_EQ(rowOf(comparisonPart(some.out), "ParseDword").calls, (239U + 3U) * 131072U);
+
+    // Every Long of the range with the fields a Long can hold, but for the Longs that get every
+    // start and length anyway: 0, 1, 2, 4, 8, 16, 32 and 64.
+    const Finished all = run(against(referenceQuarnel(), referenceTlbinf32(), "0:100",
+                                     {"--against", earlier, "--parse-longs", "all"}));
+    EXPECT_EQ(all.status, 1) << all.out << all.err;
+    EXPECT_NE(all.out.find("; ParseDword also on every Long with every start and length from 0 "
+                           "to 33:\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(rowOf(comparisonPart(all.out), "ParseDword").calls, 239U * 131072U + 93U * 1156U);
+
+    const Finished alone = run({"--parse-longs", "3", "--range", "0:1"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--parse-longs"), std::string::npos) << alone.err;
 }
 
 // A folder of its own for one test, removed at its end.
@@ -622,7 +1091,7 @@ TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("TLBINF32  not loaded: " + referenceTlbinf32() +
-                            "\n          not tried, as loading quarnel did not finish\n"),
+                            "\n          not tried, as a load before it did not finish\n"),
               std::string::npos)
         << text.out;
 
@@ -717,6 +1186,21 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
     EXPECT_LT(hangs.seconds, 30.0);
 }
 
+TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
+    // Many workers crash at once in the earlier build, the function is stopped there, and the
+    // Longs they were at are looked for again with the calls they made.
+    const Finished result = run(against(
+        referenceQuarnel(), referenceTlbinf32(), "0:100000",
+        {"--jobs", "15", "--json", "--against", fixture("byte0_crashes", "libquarnel.so")}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json& byte0 = document["functions"][0];
+    ASSERT_EQ(byte0["name"], "Byte0");
+    EXPECT_EQ(byte0["failures"], 0) << byte0;
+    EXPECT_EQ(byte0["calls"], 100001) << byte0;
+    EXPECT_TRUE(document["holds"].get<bool>());
+}
+
 TEST(Hostile, ALostReportIsAnError) {
     struct Case {
         Output output;
@@ -805,6 +1289,11 @@ TEST(Hostile, PathsAndTheLoadersWordsAreSanitisedInTheReport) {
         << loaded.out;
     EXPECT_EQ(loaded.out.find("\nEvery contract holds.\n"),
               loaded.out.size() - std::string("\nEvery contract holds.\n").size());
+
+    const Finished json =
+        run(against(odd + "/libquarnel.so", referenceTlbinf32(), "0:10", {"--json"}));
+    EXPECT_EQ(json.status, 0);
+    EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out;
 
     const Finished missing = run(against(odd + "/missing.so", referenceTlbinf32(), "0:10"));
     EXPECT_EQ(missing.status, 2) << missing.out << missing.err;

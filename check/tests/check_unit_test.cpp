@@ -139,6 +139,34 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(o.timeLimit, 0.5);
 }
 
+TEST(Options, TakeValuesAfterAnEqualsSignAndTheShortJobsOption) {
+    const auto parsed =
+        parse({"--quarnel=q.so", "--range=-5:0x10", "-j", "3", "--time-limit=2", "--no-progress"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.quarnelFile, "q.so");
+    EXPECT_EQ(parsed.options.first, -5);
+    EXPECT_EQ(parsed.options.last, 16);
+    EXPECT_EQ(parsed.options.jobs, 3U);
+    EXPECT_DOUBLE_EQ(parsed.options.timeLimit, 2.0);
+    EXPECT_FALSE(parsed.options.progress);
+    EXPECT_EQ(parse({"-j7"}).options.jobs, 7U);
+    // The last of an option given twice counts, as a later word overrides an earlier one.
+    EXPECT_EQ(parse({"--jobs", "3", "--jobs=5"}).options.jobs, 5U);
+}
+
+TEST(Options, TwoDashesEndTheOptions) {
+    EXPECT_EQ(parse({"--json", "--"}).error, "");
+    EXPECT_TRUE(parse({"--json", "--"}).options.json);
+    EXPECT_EQ(parse({"--", "--json"}).error, "unknown argument: --json");
+}
+
+TEST(Options, HelpAndVersionAreAskedFor) {
+    EXPECT_TRUE(parse({"--help"}).options.help);
+    EXPECT_TRUE(parse({"-h"}).options.help);
+    EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_EQ(check::versionText(), "quarnel-check 1.00");
+}
+
 TEST(Options, DefaultsToEveryLongOnEveryCore) {
     const auto parsed = parse({});
     ASSERT_EQ(parsed.error, "");
@@ -146,6 +174,8 @@ TEST(Options, DefaultsToEveryLongOnEveryCore) {
     EXPECT_EQ(parsed.options.last, 2147483647);
     EXPECT_EQ(parsed.options.jobs, 0U);
     EXPECT_FALSE(parsed.options.quarnelFile.has_value());
+    EXPECT_TRUE(parsed.options.progress);
+    EXPECT_FALSE(parsed.options.help || parsed.options.version);
 }
 
 TEST(Options, TimeLimitDownToATenthOfASecond) {
@@ -178,6 +208,11 @@ TEST(Options, RefusesWhatItCannotRead) {
         {{"--time-limit", "0"}, "--time-limit needs"},
         {{"--quarnel"}, "--quarnel needs"},
         {{"--bogus"}, "unknown argument: --bogus"},
+        {{"--quarnel="}, "--quarnel needs"},
+        {{"-j", "-1"}, "--jobs needs"},
+        {{"--jobs=2x"}, "--jobs needs"},
+        {{"--time-limit"}, "--time-limit needs"},
+        {{"--json=no"}, "--json takes no value"},
         // A sound build would fail a tighter limit on a busy machine.
         {{"--time-limit", "0.05"}, "from 0.1"},
         {{"--time-limit", "1e-300"}, "from 0.1"},

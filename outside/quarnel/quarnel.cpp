@@ -14,25 +14,26 @@ constexpr uint32_t lowByte(uint32_t argument) {
 
 extern "C" {
 
-uint8_t Byte0(int32_t value) {
+uint8_t QUARNEL_CALL Byte0(int32_t value) {
     return byteAt(value, 0);
 }
-uint8_t Byte1(int32_t value) {
+uint8_t QUARNEL_CALL Byte1(int32_t value) {
     return byteAt(value, 1);
 }
-uint8_t Byte2(int32_t value) {
+uint8_t QUARNEL_CALL Byte2(int32_t value) {
     return byteAt(value, 2);
 }
-uint8_t Byte3(int32_t value) {
+uint8_t QUARNEL_CALL Byte3(int32_t value) {
     return byteAt(value, 3);
 }
 
-int32_t DwordFromBytes(uint32_t byte0, uint32_t byte1, uint32_t byte2, uint32_t byte3) {
+int32_t QUARNEL_CALL DwordFromBytes(uint32_t byte0, uint32_t byte1, uint32_t byte2,
+                                    uint32_t byte3) {
     return static_cast<int32_t>(lowByte(byte0) | (lowByte(byte1) << 8U) | (lowByte(byte2) << 16U) |
                                 (lowByte(byte3) << 24U));
 }
 
-int32_t ParseDword(int32_t value, uint32_t start, uint32_t length) {
+int32_t QUARNEL_CALL ParseDword(int32_t value, uint32_t start, uint32_t length) {
     const uint32_t from = lowByte(start);
     const uint32_t count = lowByte(length);
     if (count == 0 || from >= 32) {

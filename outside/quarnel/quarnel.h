@@ -1,6 +1,8 @@
 /* quarnel: take a signed 32-bit number (a Long) apart into bytes and put it together again.
  *
- * Every function has C linkage and takes its arguments by value. A Byte argument arrives in a
+ * Every function has C linkage and takes its arguments by value. On 32-bit Windows the functions
+ * use the stdcall convention (QUARNEL_CALL) and are exported under their plain names, as DLLs
+ * meant for other languages do; elsewhere there is one convention. A Byte argument arrives in a
  * 32-bit place and only its low 8 bits are read; a Byte result is 0 to 255. Bit 0 is the least
  * significant bit, byte 0 the least significant byte.
  *
@@ -19,16 +21,22 @@
 
 #include <stdint.h>
 
+#if defined(_WIN32) && !defined(_WIN64)
+#define QUARNEL_CALL __stdcall
+#else
+#define QUARNEL_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-uint8_t Byte0(int32_t value);
-uint8_t Byte1(int32_t value);
-uint8_t Byte2(int32_t value);
-uint8_t Byte3(int32_t value);
-int32_t DwordFromBytes(uint32_t byte0, uint32_t byte1, uint32_t byte2, uint32_t byte3);
-int32_t ParseDword(int32_t value, uint32_t start, uint32_t length);
+uint8_t QUARNEL_CALL Byte0(int32_t value);
+uint8_t QUARNEL_CALL Byte1(int32_t value);
+uint8_t QUARNEL_CALL Byte2(int32_t value);
+uint8_t QUARNEL_CALL Byte3(int32_t value);
+int32_t QUARNEL_CALL DwordFromBytes(uint32_t byte0, uint32_t byte1, uint32_t byte2, uint32_t byte3);
+int32_t QUARNEL_CALL ParseDword(int32_t value, uint32_t start, uint32_t length);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 /* TLBINF32 (our stand-in): the words of a Long and the bytes of a word.
  *
- * C linkage, arguments by value, bit 0 the least significant.
+ * C linkage, arguments by value, bit 0 the least significant. On 32-bit Windows the functions
+ * use the stdcall convention (TLBINF32_CALL) and are exported under their plain names; elsewhere
+ * there is one convention.
  *
  *   loword(v)  bits 0-15 of v, in bits 0-15 of the result; bits 16-31 are zero
  *   hiword(v)  bits 16-31 of v, in bits 0-15 of the result; bits 16-31 are zero
@@ -15,14 +17,20 @@
 
 #include <stdint.h>
 
+#if defined(_WIN32) && !defined(_WIN64)
+#define TLBINF32_CALL __stdcall
+#else
+#define TLBINF32_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-int32_t loword(int32_t value);
-int32_t hiword(int32_t value);
-uint8_t lobyte(int32_t word);
-uint8_t hibyte(int32_t word);
+int32_t TLBINF32_CALL loword(int32_t value);
+int32_t TLBINF32_CALL hiword(int32_t value);
+uint8_t TLBINF32_CALL lobyte(int32_t word);
+uint8_t TLBINF32_CALL hibyte(int32_t word);
 
 #ifdef __cplusplus
 }

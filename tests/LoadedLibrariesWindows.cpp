@@ -1,0 +1,7 @@
+#include "LoadedLibraries.h"
+
+#include <windows.h>
+
+bool isLoaded(const std::string& fileName) {
+    return GetModuleHandleA(fileName.c_str()) != nullptr;
+}
