@@ -313,7 +313,61 @@ Json jsonExample(Function function, const Example& example) {
         json["exitStatus"] = example.status;
     }
     json["text"] = exampleText(function, example);
+    // What --merge needs to put the example back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
+    if (example.outcome == Outcome::vanished) {
+        json["first"] = outcomeName(example.first);
+    }
     return json;
+}
+
+Json jsonRuns(const WordRuns& runs) {
+    Json json = Json::array();
+    for (const auto& run : runs) {
+        json.push_back({run[0], run[1]});
+    }
+    return json;
+}
+
+std::string replyName(Reply reply) {
+    switch (reply) {
+    case Reply::answered:
+        return "answered";
+    case Reply::crashed:
+        return "crashed";
+    case Reply::hung:
+        return "hung";
+    case Reply::ended:
+        return "ended the process";
+    }
+    return "";
+}
+
+Json jsonAnswer(Function function, const Answer& answer) {
+    Json json = {{"reply", replyName(answer.reply)}};
+    if (answer.reply == Reply::answered) {
+        json["value"] = resultNumber(function, answer.value);
+    } else {
+        json["status"] = answer.status;
+    }
+    json["text"] = answerText(function, answer);
+    return json;
+}
+
+Json jsonDifference(Function function, const Difference& difference) {
+    return {
+        {"call", callText(function, difference.call)},
+        {"long", difference.call.value},
+        {"new", jsonAnswer(function, difference.answers[index(Build::current)])},
+        {"old", jsonAnswer(function, difference.answers[index(Build::earlier)])},
+        {"text", differenceText(function, difference)},
+        {"order", difference.order},
+        {"stage", static_cast<unsigned>(difference.call.stage)},
+        {"arguments", difference.call.arguments},
+    };
 }
 
 Json jsonLibrary(const LibraryReport& library, Library which) {
@@ -337,6 +391,63 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     }
     json["exports"] = std::move(exports);
     return json;
+}
+
+Json jsonComparison(const CheckReport& report) {
+    const ComparisonReport& comparison = report.comparison;
+    Json earlier = Json::array();
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        if (comparison.against[i]) {
+            earlier.push_back(jsonLibrary(comparison.earlier[i], static_cast<Library>(i)));
+        }
+    }
+    Json functions = Json::array();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        Json row = {{"name", functionName(function)},
+                    {"library", libraryName(libraryOf(function))}};
+        if (const std::string why = notComparedText(report, function); !why.empty()) {
+            row["missing"] = why;
+            functions.push_back(std::move(row));
+            continue;
+        }
+        row["inputs"] = comparison.comparedCount(function);
+        row["differences"] = comparison.differenceCount(function);
+        row["stopped"] = comparison.stopped[f];
+        Json first = Json::array();
+        for (const Difference& difference : comparison.firstDifferences(function)) {
+            first.push_back(jsonDifference(function, difference));
+        }
+        row["first"] = std::move(first);
+        // Apart, for --merge: the work that depends on the range, and the sampled work that
+        // every report of a split range repeats.
+        for (const Share share : {Share::ofRange, Share::sampled}) {
+            const auto& kept = comparison.tally.differences[index(share)][f];
+            Json shown = Json::array();
+            for (std::uint32_t i = 0; i < kept.kept; ++i) {
+                shown.push_back(jsonDifference(function, kept.first[i]));
+            }
+            row[share == Share::ofRange ? "ofRange" : "sampled"] = {
+                {"inputs", comparison.tally.compared[index(share)][f]},
+                {"differences", kept.count},
+                {"first", std::move(shown)},
+            };
+        }
+        functions.push_back(std::move(row));
+    }
+    Json parseLongs = comparison.parseLongs;
+    if (comparison.parseLongsAll) {
+        parseLongs = "all";
+    }
+    return {
+        {"earlier", std::move(earlier)},
+        {"parseLongs", std::move(parseLongs)},
+        {"functions", std::move(functions)},
+        {"alike", alike(report)},
+    };
 }
 
 } // namespace
@@ -506,7 +617,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
                 counterexamples.push_back(jsonExample(function, row.failures.first[e]));
             }
-            functions.push_back({
+            Json entry = {
                 {"name", functionName(function)},
                 {"library", libraryName(libraryOf(function))},
                 {"present", row.present},
@@ -514,7 +625,12 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 {"failures", row.failures.count},
                 {"stopped", row.stopped},
                 {"counterexamples", std::move(counterexamples)},
-            });
+            };
+            if (function == Function::lobyte || function == Function::hibyte) {
+                entry["words"] = jsonRuns(row.words);
+                entry["failedWords"] = jsonRuns(row.failedWords);
+            }
+            functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
         Json differences = Json::array();
@@ -534,6 +650,9 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             {"strict", options.strictField},
             {"first", std::move(differences)},
         };
+    }
+    if (report.error.empty() && report.comparison.any()) {
+        json["comparison"] = jsonComparison(report);
     }
     json["holds"] = holds(report, options.strictField);
     // Paths and loader messages may hold any bytes: each ill-formed UTF-8 sequence becomes

@@ -23,11 +23,18 @@ struct LibraryReport {
     std::array<bool, functionCount> present{};
 };
 
+// Keys of words as WordMemo gives them, as runs from..to, both included.
+using WordRuns = std::vector<std::array<std::uint32_t, 2>>;
+
 struct FunctionReport {
     bool present = false;
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
     FirstExamples<failuresKept> failures;
+    // For lobyte and hibyte: the words called once however many Longs give them, and those of
+    // them whose byte was wrong, so that reports of disjoint ranges count each word once.
+    WordRuns words;
+    WordRuns failedWords;
 };
 
 // The checked builds held against earlier ones, where any are given.

@@ -225,6 +225,21 @@ std::string probeLibraries(const Options& options, CheckReport& report) {
     return error;
 }
 
+WordRuns runsOf(const WordMemo& memo) {
+    WordRuns runs;
+    for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
+        if (!memo.has(key)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back()[1] + 1 == key) {
+            runs.back()[1] = key;
+        } else {
+            runs.push_back({key, key});
+        }
+    }
+    return runs;
+}
+
 struct Worker {
     pid_t pid = 0;
     Clock::time_point lastMove;
@@ -598,10 +613,16 @@ private:
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             FunctionReport& function = report_.functions[f];
+            const auto which = static_cast<Function>(f);
             function.present = present(f);
             function.stopped = (*board_).stopped[f].load(std::memory_order_relaxed);
             function.calls = total.calls[f];
             function.failures = total.failures[f];
+            if (which == Function::lobyte || which == Function::hibyte) {
+                const std::size_t byte = which == Function::lobyte ? 0 : 1;
+                function.words = runsOf((*board_).byteMemo[byte]);
+                function.failedWords = runsOf((*board_).byteFailed[byte]);
+            }
             report_.calls += total.calls[f];
         }
         report_.fieldCalls = total.fieldCalls;

@@ -499,6 +499,10 @@ private:
             slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
         if (got != expected) [[unlikely]] {
+            if (const std::uint32_t key = WordMemo::keyOf(word); key != WordMemo::noKey) {
+                const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+                static_cast<void>(board_.byteFailed[byte].claimed(key));
+            }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
                    expected, got, Outcome::wrong);
         }
