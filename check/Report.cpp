@@ -452,6 +452,49 @@ Json jsonComparison(const CheckReport& report) {
 
 } // namespace
 
+std::uint64_t totalCalls(const CheckReport& report) noexcept {
+    std::uint64_t calls = 0;
+    for (const FunctionReport& function : report.functions) {
+        calls += function.calls;
+    }
+    const ComparisonReport& comparison = report.comparison;
+    const std::uint64_t checkedFields =
+        report.functions[index(Function::ParseDword)].present ? report.fieldCalls * 2 : 0;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        // One call of the earlier build for each input compared, and one of the checked build
+        // too where no contract is checked with it: lobyte and hibyte on every word,
+        // ParseDword beyond fieldLongs().
+        const auto function = static_cast<Function>(f);
+        const std::uint64_t compared = comparison.comparedCount(function);
+        calls += compared;
+        if (function == Function::lobyte || function == Function::hibyte) {
+            calls += compared;
+        } else if (function == Function::ParseDword) {
+            calls += compared - std::min(compared, checkedFields);
+        }
+    }
+    return calls;
+}
+
+std::optional<Outcome> outcomeNamed(std::string_view name) {
+    for (const Outcome outcome : {Outcome::wrong, Outcome::crashed, Outcome::hung, Outcome::ended,
+                                  Outcome::garbageCounted, Outcome::vanished}) {
+        if (outcomeName(outcome) == name) {
+            return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> replyNamed(std::string_view name) {
+    for (const Reply reply : {Reply::answered, Reply::crashed, Reply::hung, Reply::ended}) {
+        if (replyName(reply) == name) {
+            return reply;
+        }
+    }
+    return std::nullopt;
+}
+
 bool ComparisonReport::compared(Function function) const noexcept {
     const std::size_t library = index(libraryOf(function));
     return against[library] && earlier[library].present[index(function)];
@@ -515,8 +558,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
     std::array<char, 64> seconds{};
     std::snprintf(seconds.data(), seconds.size(), "%.1f", report.seconds);
     text += padRight("Longs", 10) + decimal(options.first) + " to " + decimal(options.last) + " (" +
-            std::to_string(longs) + "), " + std::to_string(report.jobs) +
-            (report.jobs == 1 ? " job, " : " jobs, ") + seconds.data() + " s\n\n";
+            std::to_string(longs) + "), ";
+    if (report.joined != 0) {
+        text += "joined from " + std::to_string(report.joined) + " reports, " + seconds.data() +
+                " s of checking\n\n";
+    } else {
+        text += std::to_string(report.jobs) + (report.jobs == 1 ? " job, " : " jobs, ") +
+                seconds.data() + " s\n\n";
+    }
 
     text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) + "\n";
     for (std::size_t f = 0; f < functionCount; ++f) {

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace check {
@@ -68,7 +70,15 @@ struct CheckReport {
     unsigned jobs = 0;
     double seconds = 0.0;
     std::uint64_t calls = 0;
+    std::size_t joined = 0; // the reports it was joined from by --merge; 0 for a check
 };
+
+// The calls a report stands for, from its counts.
+std::uint64_t totalCalls(const CheckReport& report) noexcept;
+
+// How the JSON document names outcomes and replies, read back.
+std::optional<Outcome> outcomeNamed(std::string_view name);
+std::optional<Reply> replyNamed(std::string_view name);
 
 // Every contract holds: all functions present, none failed, and, when the field rule is held
 // strictly, no field differs from ours.

@@ -623,7 +623,6 @@ private:
                 function.words = runsOf((*board_).byteMemo[byte]);
                 function.failedWords = runsOf((*board_).byteFailed[byte]);
             }
-            report_.calls += total.calls[f];
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
@@ -634,19 +633,8 @@ private:
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             comparison.stopped[f] = (*board_).earlierStopped[f].load(std::memory_order_relaxed);
-            // One call of the earlier build for each input compared, and one of the checked
-            // build too where no contract is checked with it: lobyte and hibyte on every word,
-            // ParseDword beyond fieldLongs().
-            const auto function = static_cast<Function>(f);
-            const std::uint64_t compared = comparison.comparedCount(function);
-            report_.calls += compared;
-            if (function == Function::lobyte || function == Function::hibyte) {
-                report_.calls += compared;
-            } else if (function == Function::ParseDword) {
-                report_.calls +=
-                    compared - std::min(compared, (*board_).fieldItems * fieldCallsPerLong);
-            }
         }
+        report_.calls = totalCalls(report_);
         comparison.parseLongs = options_.parseLongs;
         comparison.parseLongsAll = options_.parseLongsAll;
     }

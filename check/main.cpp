@@ -1,5 +1,6 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
+#include "Merge.h"
 #include "Options.h"
 #include "Progress.h"
 #include "Report.h"
@@ -33,18 +34,28 @@ int main(int argc, char** argv) {
     }
 
     check::CheckReport report;
-    {
+    check::Options shown = options; // the range and options the report is written with
+    if (!options.merge.empty()) {
+        check::Joined joined = check::joinReports(options.merge);
+        if (!joined.error.empty()) {
+            std::fprintf(stderr, "quarnel-check: %s\n", joined.error.c_str());
+            return usageOrLoadError;
+        }
+        report = std::move(joined.report);
+        joined.options.json = options.json;
+        shown = joined.options;
+    } else {
         // On standard error, so that it shows whatever standard output is sent to.
         check::Progress progress(stderr, options.progress);
         report = check::runCheck(options, [&progress](double done) { progress.show(done); });
     }
     const std::string text =
-        options.json ? check::jsonReport(report, options) : check::textReport(report, options);
+        shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!report.error.empty()) {
         std::fprintf(stderr, "quarnel-check: %s\n", report.error.c_str());
         return usageOrLoadError;
     }
-    return check::holds(report, options.strictField) && check::alike(report) ? contractsHold
-                                                                             : contractFails;
+    return check::holds(report, shown.strictField) && check::alike(report) ? contractsHold
+                                                                           : contractFails;
 }
