@@ -63,7 +63,7 @@ public:
                "quarnel-check") {
         app_.set_help_flag();
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        app_.get_formatter()->column_width(26);
+        app_.get_formatter()->column_width(28);
         app_.footer(
             "Exit status: 0 every contract holds and the builds answer alike, 1 a contract\n"
             "fails or the builds differ, 2 usage or load error.");

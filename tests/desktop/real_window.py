@@ -457,8 +457,23 @@ SCENARIOS = {
 
 
 def install(cmake, build, prefix):
-    subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True,
-                   stdout=subprocess.DEVNULL)
+    # `cmake --install` records what it put where in the build folder's install_manifest.txt,
+    # the list by which the user removes an install of their own: this one leaves it as it was.
+    manifest = os.path.join(build, "install_manifest.txt")
+    kept = None
+    if os.path.exists(manifest):
+        with open(manifest, "rb") as file:
+            kept = file.read()
+    try:
+        subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+    finally:
+        if kept is None:
+            if os.path.exists(manifest):
+                os.remove(manifest)
+        else:
+            with open(manifest, "wb") as file:
+                file.write(kept)
     for path in ["share/applications/quarnel_test.desktop",
                  "share/icons/hicolor/16x16/apps/quarnel_test.png",
                  "share/icons/hicolor/32x32/apps/quarnel_test.png",
