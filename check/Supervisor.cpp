@@ -663,7 +663,58 @@ unsigned coresAvailable() noexcept {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-CheckReport runCheck(const Options& options, const std::function<void(double)>& progress) {
+namespace {
+
+// Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
+// in a child process so that a build that crashes or hangs here is left to the sweep to report.
+std::optional<double> timeFieldPairs(const Options& options) {
+    struct Timing {
+        std::atomic<bool> done{false};
+        double secondsPerPair = 0.0;
+        std::uint32_t answers = 0; // kept, so that the calls are made
+    };
+    Shared<Timing> timing(1);
+    const pid_t parent = getpid();
+    const pid_t pid = forkChild();
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        becomeChild(parent);
+        const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options);
+        const auto current = reinterpret_cast<FieldFunction>(
+            loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        const auto earlier = reinterpret_cast<FieldFunction>(
+            loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        if (current == nullptr || earlier == nullptr) {
+            _exit(3);
+        }
+        constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
+        std::uint32_t sum = 0;
+        const auto started = Clock::now();
+        for (std::uint64_t i = 0; i < pairs; ++i) {
+            const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
+            const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
+            const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
+            sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        (*timing).secondsPerPair = seconds / static_cast<double>(pairs);
+        (*timing).answers = sum;
+        (*timing).done.store(true, std::memory_order_release);
+        _exit(0);
+    }
+    static_cast<void>(waitWithin(pid, loadTimeLimit + options.timeLimit));
+    if (!(*timing).done.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return (*timing).secondsPerPair;
+}
+
+} // namespace
+
+CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
+                     const std::function<void(double)>& estimated) {
     CheckReport report;
     report.longs = static_cast<std::uint64_t>(std::int64_t{options.last} - options.first) + 1;
     report.error = probeLibraries(options, report);
@@ -671,6 +722,13 @@ CheckReport runCheck(const Options& options, const std::function<void(double)>& 
         return report;
     }
     report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
+    if (options.parseLongsAll && estimated && report.comparison.compared(Function::ParseDword)) {
+        if (const std::optional<double> perPair = timeFieldPairs(options)) {
+            // The small fields of every Long are nearly all of the work.
+            const double pairs = static_cast<double>(report.longs * everyLongPairs);
+            estimated(pairs * *perPair / std::min<double>(report.jobs, coresAvailable()));
+        }
+    }
     const auto started = Clock::now();
     Sweep sweep(options, report, progress);
     report.error = sweep.run();

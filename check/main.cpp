@@ -47,7 +47,16 @@ int main(int argc, char** argv) {
     } else {
         // On standard error, so that it shows whatever standard output is sent to.
         check::Progress progress(stderr, options.progress);
-        report = check::runCheck(options, [&progress](double done) { progress.show(done); });
+        report = check::runCheck(
+            options, [&progress](double done) { progress.show(done); },
+            [&progress](double seconds) {
+                std::fprintf(stderr,
+                             "quarnel-check: --parse-longs all compares ParseDword on every Long "
+                             "of the range with every start and length from 0 to 33: about %s "
+                             "at the pace of a first try\n",
+                             check::durationText(seconds).c_str());
+                progress.expect(seconds);
+            });
     }
     const std::string text =
         shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);

@@ -996,6 +996,19 @@ TEST(Against, MoreParseDwordLongsOnRequest) {
               std::string::npos)
         << all.out;
     EXPECT_EQ(rowOf(comparisonPart(all.out), "ParseDword").calls, 239U * 131072U + 93U * 1156U);
+    // Said before it starts, and shown by the bar until the pace so far says more.
+    EXPECT_TRUE(std::regex_search(
+        all.err, std::regex("^quarnel-check: --parse-longs all compares ParseDword on every Long "
+                            "of the range with every start and length from 0 to 33: about "
+                            "[0-9]+ s at the pace of a first try\n")))
+        << all.err;
+    const Finished watched =
+        runOnTerminal(against(referenceQuarnel(), referenceTlbinf32(), "0:99999",
+                              {"--against", earlier, "--parse-longs", "all"}));
+    EXPECT_EQ(watched.status, 1) << watched.out;
+    EXPECT_TRUE(
+        std::regex_search(watched.out, std::regex("\\] +[0-9]+%  [0-9]+ s of about [0-9]+ s")))
+        << watched.out;
 
     const Finished alone = run({"--parse-longs", "3", "--range", "0:1"});
     EXPECT_EQ(alone.status, 2);
