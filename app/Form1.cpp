@@ -143,9 +143,17 @@ Label& Form1::lblResult() const {
 }
 
 void Form1::run(void (*command)(Form1&)) {
+    // Commands never overlap: a click that arrives while one runs (inside its explanation box
+    // or its failure report, where a modal box does not stop a screen reader's press action,
+    // or from any other source) does nothing.
+    if (commandRunning_) {
+        return;
+    }
+    commandRunning_ = true;
     std::optional<Failure> failure;
     try {
         command(*this);
+        commandRunning_ = false;
         return;
     } catch (const Failure& stopped) {
         failure = stopped;
@@ -154,6 +162,7 @@ void Form1::run(void (*command)(Form1&)) {
     } catch (...) {
         failure = Failure::toolkitFailure("an unexpected error");
     }
+    // The program ends after the report: commandRunning_ stays set, so no click runs again.
     showFailureReport(this, *failure);
     emit commandFailed();
 }

@@ -41,5 +41,6 @@ private:
     template <typename Control> Control& control(std::size_t place) const;
 
     std::array<QWidget*, 26> controls_{};
+    bool commandRunning_ = false;
     bool named_ = false;
 };

@@ -320,7 +320,12 @@ std::string libraryFileRefusal(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return "not a regular file";
     }
-    if (size < EI_NIDENT || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+    // The checks in the loader's own order: it reads a whole header of this program's class
+    // before it looks at any of it.
+    if (static_cast<std::size_t>(size) < sizeof header) {
+        return "file too short";
+    }
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
         return "invalid ELF header: not an ELF file";
     }
     const bool known = &__ehdr_start != nullptr;
@@ -336,9 +341,6 @@ std::string libraryFileRefusal(const std::string& path) {
         return "wrong data encoding: " + encodingName(header.e_ident[EI_DATA]);
     }
     // Class and encoding are ours from here on, so the header reads as our own would.
-    if (static_cast<std::size_t>(size) < sizeof header) {
-        return "file too short for an ELF header";
-    }
     if (header.e_type != ET_DYN) {
         return "not a shared library: ELF type " + typeName(header.e_type);
     }

@@ -11,8 +11,10 @@
 #include "WindowTest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -471,6 +473,32 @@ private slots:
         QCOMPARE(window_->command1().tag(), QStringLiteral("shown"));
         QCOMPARE(windowstate::splitOutputs(*window_), before);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A developer copies the report: selectable with the mouse, and Ctrl+C takes all of it as
+    // plain text, also when only a part is selected.
+    void failureReportCanBeSelectedAndCopiedWhole() {
+        setText1(QStringLiteral("<b>12abc</b>"));
+        window_->command1().setTag(QStringLiteral("shown"));
+        QApplication::clipboard()->clear();
+        Qt::TextInteractionFlags flags;
+        QString copied;
+        QString boxText;
+        ModalBoxes boxes([&](const SeenBox& seen) {
+            boxText = seen.text;
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            flags = label->textInteractionFlags();
+            label->setFocus();
+            label->setSelection(0, 3);
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        });
+        click(window_->command1());
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(boxText.startsWith(QStringLiteral("Not a number\n\nThe text \"<b>12abc</b>\"")));
+        QCOMPARE(copied, boxText);
     }
 
     // The reassembly reads the decimal cells from byte3 down, so of several unreadable cells
