@@ -28,6 +28,27 @@ constexpr std::uint64_t positionOf(std::uint64_t mark) noexcept {
 
 enum class WorkerState : std::uint32_t { running, finished, loadFailed };
 
+// The libraries a process loads: the checked builds, then the earlier ones.
+constexpr std::size_t loadCount = libraryCount * buildCount;
+
+// Where a process is in loading the libraries, kept in shared memory so that a load which
+// crashes or hangs can be named: 0 before the first, then loadingLibrary(i) for load i, then
+// allLoaded.
+constexpr std::uint32_t loadingLibrary(std::size_t load) noexcept {
+    return static_cast<std::uint32_t>(load) + 1;
+}
+constexpr std::uint32_t allLoaded = loadCount + 1;
+constexpr bool inLoad(std::uint32_t loading) noexcept {
+    return loading >= 1 && loading <= loadCount;
+}
+constexpr std::size_t libraryAt(std::uint32_t loading) noexcept {
+    return loading - 1;
+}
+// How many libraries were loaded before that point.
+constexpr std::size_t loadedBefore(std::uint32_t loading) noexcept {
+    return loading == 0 ? 0 : loading - 1;
+}
+
 // One worker's place; a worker that replaces a crashed one takes over its slot.
 struct Slot {
     std::atomic<std::uint64_t> item{notStarted};
@@ -39,6 +60,7 @@ struct Slot {
     // The low and high word of the Long, stored before lobyte or hibyte is called with one.
     std::array<std::atomic<std::uint32_t>, 2> words{};
     std::atomic<WorkerState> state{WorkerState::running};
+    std::atomic<std::uint32_t> loading{0};
     // Set by a worker sent to find which call of a Long never returned, when all of them did.
     std::atomic<bool> located{false};
     // The current build's answer, stored before the earlier build is called with the same input

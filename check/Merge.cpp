@@ -158,6 +158,7 @@ Piece pieceFrom(const std::string& file, const Json& json) {
         entry.present = field(row, "present").get<bool>();
         entry.calls = field(row, "calls").get<std::uint64_t>();
         entry.stopped = field(row, "stopped").get<bool>();
+        entry.unreturned = row.value("unreturned", std::uint64_t{0});
         for (const Json& example : field(row, "counterexamples")) {
             entry.failures.insert(exampleFrom(example));
         }
@@ -166,6 +167,10 @@ Piece pieceFrom(const std::string& file, const Json& json) {
             entry.words = runsFrom(row.at("words"));
             entry.failedWords = runsFrom(field(row, "failedWords"));
         }
+    }
+    if (json.contains("libraryOutput")) {
+        report.output.bytes = field(json.at("libraryOutput"), "bytes").get<std::uint64_t>();
+        report.output.firstLine = field(json.at("libraryOutput"), "firstLine").get<std::string>();
     }
     const Json& rule = field(json, "fieldRule");
     report.fieldCalls = field(rule, "calls").get<std::uint64_t>();
@@ -313,8 +318,10 @@ void joinWordFunction(FunctionReport& into, const std::vector<Piece>& pieces, st
     std::set<std::uint32_t> failed;
     std::uint64_t calls = 0;
     std::uint64_t failures = 0;
+    std::uint64_t unreturned = 0;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const FunctionReport& row = pieces[p].report.functions[f];
+        unreturned += row.unreturned;
         calls += row.calls - std::min(row.calls, countOf(row.words));
         failures += row.failures.count - std::min(row.failures.count, countOf(row.failedWords));
         const std::set<std::uint32_t> these = keysOf(row.words);
@@ -335,6 +342,7 @@ void joinWordFunction(FunctionReport& into, const std::vector<Piece>& pieces, st
     into.failedWords = runsOf(failed);
     into.calls = calls + words.size();
     into.failures.count = failures + failed.size();
+    into.unreturned = unreturned;
 }
 
 CheckReport join(const std::vector<Piece>& pieces) {
@@ -348,6 +356,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
         if (static_cast<Function>(f) != Function::ParseDword) {
             // ParseDword's contract is checked on fieldLongs(), the same in every report.
             joined.functions[f].calls = 0;
+            joined.functions[f].unreturned = 0;
             joined.functions[f].failures = {};
         }
         comparison.tally.compared[index(Share::ofRange)][f] = 0;
@@ -363,6 +372,12 @@ CheckReport join(const std::vector<Piece>& pieces) {
         joined.longs += report.longs;
         joined.seconds += report.seconds;
         joined.jobs += report.jobs;
+        if (p != 0) {
+            joined.output.bytes += report.output.bytes;
+            if (joined.output.firstLine.empty()) {
+                joined.output.firstLine = report.output.firstLine;
+            }
+        }
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
             FunctionReport& row = joined.functions[f];
@@ -370,6 +385,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
             if (function != Function::ParseDword && function != Function::lobyte &&
                 function != Function::hibyte) {
                 row.calls += report.functions[f].calls;
+                row.unreturned += report.functions[f].unreturned;
                 addShifted(row.failures, report.functions[f].failures, shifts[p] * stagesPerLong);
             }
             comparison.stopped[f] = comparison.stopped[f] || report.comparison.stopped[f];

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Sanitize.h"
 #include "Supervisor.h"
 #include "ValueText.h"
 #include "Version.h"
@@ -147,12 +148,21 @@ std::string padRight(std::string text, std::size_t width) {
 }
 
 // One library's file, digest and exports, under a label of ten columns.
+std::string indent() {
+    return std::string(10, ' ');
+}
+
+// Paths and the loader's words are untrusted: each goes through sanitize() here.
 std::string libraryText(const std::string& label, Library which, const LibraryReport& library) {
     std::string text = padRight(label, 10);
     if (!library.loaded) {
-        return text + "not loaded: " + library.fileName + "\n";
+        text += "not loaded: " + sanitize(library.fileName) + "\n";
+        if (!library.error.empty()) {
+            text += indent() + sanitize(library.error) + "\n";
+        }
+        return text;
     }
-    text += (library.path.empty() ? library.fileName : library.path) + "\n";
+    text += sanitize(library.path.empty() ? library.fileName : library.path) + "\n";
     text += std::string(10, ' ') + "sha256 " +
             (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) + "\n";
     std::string exports;
@@ -167,6 +177,9 @@ std::string libraryText(const std::string& label, Library which, const LibraryRe
     text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
     if (!missing.empty()) {
         text += std::string(10, ' ') + "missing" + missing + "\n";
+    }
+    if (library.loadFailure != LoadFailure::none) {
+        text += indent() + sanitize(library.error) + "\n";
     }
     return text;
 }
@@ -346,6 +359,28 @@ std::string replyName(Reply reply) {
     return "";
 }
 
+std::string secondsText(double seconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", seconds);
+    return text.data();
+}
+
+std::string loadFailureName(LoadFailure failure) {
+    switch (failure) {
+    case LoadFailure::none:
+        return "";
+    case LoadFailure::hung:
+        return "hung";
+    case LoadFailure::crashed:
+        return "crashed";
+    case LoadFailure::ended:
+        return "ended the process";
+    case LoadFailure::notTried:
+        return "not tried";
+    }
+    return "";
+}
+
 Json jsonAnswer(Function function, const Answer& answer) {
     Json json = {{"reply", replyName(answer.reply)}};
     if (answer.reply == Reply::answered) {
@@ -370,6 +405,30 @@ Json jsonDifference(Function function, const Difference& difference) {
     };
 }
 
+// How the library's load failed, and which files the search passed over.
+void addLoadFindings(Json& json, const LibraryReport& library) {
+    if (library.loadFailure != LoadFailure::none) {
+        json["error"] = library.error;
+        Json failure = {{"outcome", loadFailureName(library.loadFailure)},
+                        {"inWorker", library.inWorker}};
+        if (library.loadFailure == LoadFailure::hung) {
+            failure["seconds"] = library.loadSeconds;
+        } else if (library.loadFailure == LoadFailure::crashed) {
+            failure["signal"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::ended) {
+            failure["exitStatus"] = library.loadStatus;
+        }
+        json["loadFailure"] = std::move(failure);
+    }
+    if (!library.passedOver.empty()) {
+        Json files = Json::array();
+        for (const diagnostics::PassedOver& file : library.passedOver) {
+            files.push_back({{"path", file.path}, {"reason", file.reason}});
+        }
+        json["passedOver"] = std::move(files);
+    }
+}
+
 Json jsonLibrary(const LibraryReport& library, Library which) {
     Json json = {
         {"name", libraryName(which)},
@@ -378,6 +437,7 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     };
     if (!library.loaded) {
         json["error"] = library.error;
+        addLoadFindings(json, library);
         return json;
     }
     json["path"] = library.path;
@@ -390,6 +450,7 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
         }
     }
     json["exports"] = std::move(exports);
+    addLoadFindings(json, library);
     return json;
 }
 
@@ -495,6 +556,26 @@ std::optional<Reply> replyNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string loadFailureText(const LibraryReport& library) {
+    const std::string loading =
+        library.inWorker ? "loading it again in a worker process" : "loading it";
+    switch (library.loadFailure) {
+    case LoadFailure::none:
+        return library.error;
+    case LoadFailure::hung:
+        return loading + " did not finish within " + secondsText(library.loadSeconds) + " s";
+    case LoadFailure::crashed:
+        return loading + " ended the process with signal " + std::to_string(library.loadStatus) +
+               " (" + signalName(library.loadStatus) + ")";
+    case LoadFailure::ended:
+        return loading + " ended the process with exit status " +
+               std::to_string(library.loadStatus);
+    case LoadFailure::notTried:
+        return "not tried, as a load before it did not finish";
+    }
+    return library.error;
+}
+
 bool ComparisonReport::compared(Function function) const noexcept {
     const std::size_t library = index(libraryOf(function));
     return against[library] && earlier[library].present[index(function)];
@@ -550,6 +631,13 @@ std::string textReport(const CheckReport& report, const Options& options) {
             text += libraryText("  earlier", which, report.comparison.earlier[i]);
         }
     }
+    if (report.output.bytes != 0) {
+        text += padRight("Output", 10) + "the libraries wrote " +
+                std::to_string(report.output.bytes) +
+                (report.output.bytes == 1 ? " byte" : " bytes") +
+                " to standard output and error; the first line:\n" + indent() +
+                sanitize(report.output.firstLine) + "\n";
+    }
     if (!report.error.empty()) {
         return text;
     }
@@ -581,6 +669,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
         for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
             text += "    " + exampleText(function, row.failures.first[e]) + "\n";
         }
+        if (row.calls != 0 && row.unreturned == row.calls) {
+            text += "    never completed a call\n";
+        }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
                     " crashes or hangs\n";
@@ -589,10 +680,15 @@ std::string textReport(const CheckReport& report, const Options& options) {
 
     text += "\nParseDword field rule: ";
     const auto& differences = report.fieldDifferences;
-    if (!report.functions[index(Function::ParseDword)].present) {
+    const FunctionReport& parseDword = report.functions[index(Function::ParseDword)];
+    if (!parseDword.present) {
         text += "not checked, ParseDword is missing\n";
+    } else if (report.fieldCalls == 0) {
+        text += "not checked, ParseDword never completed a call\n";
     } else if (differences.count == 0) {
-        text += "agrees with ours in all " + std::to_string(report.fieldCalls) + " calls\n";
+        text += (parseDword.stopped ? "agrees with ours in the " : "agrees with ours in all ") +
+                std::to_string(report.fieldCalls) + " calls" +
+                (parseDword.stopped ? " made before it was no longer called" : "") + "\n";
     } else {
         text += "differs from ours in " + std::to_string(differences.count) + " of " +
                 std::to_string(report.fieldCalls) + " calls" +
@@ -648,6 +744,9 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         libraries.push_back(jsonLibrary(report.libraries[i], static_cast<Library>(i)));
     }
     json["libraries"] = std::move(libraries);
+    json["emptySearchPathEntry"] = report.emptySearchEntry;
+    json["libraryOutput"] = {{"bytes", report.output.bytes},
+                             {"firstLine", sanitize(report.output.firstLine)}};
     if (!report.error.empty()) {
         json["error"] = report.error;
     } else {
@@ -667,13 +766,10 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 counterexamples.push_back(jsonExample(function, row.failures.first[e]));
             }
             Json entry = {
-                {"name", functionName(function)},
-                {"library", libraryName(libraryOf(function))},
-                {"present", row.present},
-                {"calls", row.calls},
-                {"failures", row.failures.count},
-                {"stopped", row.stopped},
-                {"counterexamples", std::move(counterexamples)},
+                {"name", functionName(function)}, {"library", libraryName(libraryOf(function))},
+                {"present", row.present},         {"calls", row.calls},
+                {"failures", row.failures.count}, {"unreturned", row.unreturned},
+                {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
             };
             if (function == Function::lobyte || function == Function::hibyte) {
                 entry["words"] = jsonRuns(row.words);
