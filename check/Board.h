@@ -28,6 +28,27 @@ constexpr std::uint64_t positionOf(std::uint64_t mark) noexcept {
 
 enum class WorkerState : std::uint32_t { running, finished, loadFailed };
 
+// The libraries a process loads: the checked builds, then the earlier ones.
+constexpr std::size_t loadCount = libraryCount * buildCount;
+
+// Where a process is in loading the libraries, kept in shared memory so that a load which
+// crashes or hangs can be named: 0 before the first, then loadingLibrary(i) for load i, then
+// allLoaded.
+constexpr std::uint32_t loadingLibrary(std::size_t load) noexcept {
+    return static_cast<std::uint32_t>(load) + 1;
+}
+constexpr std::uint32_t allLoaded = loadCount + 1;
+constexpr bool inLoad(std::uint32_t loading) noexcept {
+    return loading >= 1 && loading <= loadCount;
+}
+constexpr std::size_t libraryAt(std::uint32_t loading) noexcept {
+    return loading - 1;
+}
+// How many libraries were loaded before that point.
+constexpr std::size_t loadedBefore(std::uint32_t loading) noexcept {
+    return loading == 0 ? 0 : loading - 1;
+}
+
 // One worker's place; a worker that replaces a crashed one takes over its slot.
 struct Slot {
     std::atomic<std::uint64_t> item{notStarted};
@@ -39,6 +60,7 @@ struct Slot {
     // The low and high word of the Long, stored before lobyte or hibyte is called with one.
     std::array<std::atomic<std::uint32_t>, 2> words{};
     std::atomic<WorkerState> state{WorkerState::running};
+    std::atomic<std::uint32_t> loading{0};
     // Set by a worker sent to find which call of a Long never returned, when all of them did.
     std::atomic<bool> located{false};
     // The current build's answer, stored before the earlier build is called with the same input
@@ -73,8 +95,14 @@ public:
         return (cell.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
     }
 
+    bool has(std::uint32_t key) const noexcept {
+        return (cells_[key / 64U].load(std::memory_order_relaxed) >> (key % 64U) & 1U) != 0;
+    }
+
+    static constexpr std::uint32_t keys = 0x20000U;
+
 private:
-    std::array<std::atomic<std::uint64_t>, 0x20000U / 64U> cells_{};
+    std::array<std::atomic<std::uint64_t>, keys / 64U> cells_{};
 };
 
 // What an item of the queue holds.
@@ -108,6 +136,7 @@ struct Board {
     std::array<std::atomic<bool>, functionCount> stopped{};
     std::array<std::atomic<bool>, functionCount> earlierStopped{}; // likewise, the earlier build
     std::array<WordMemo, 2> byteMemo;                              // lobyte, hibyte
+    std::array<WordMemo, 2> byteFailed; // the words of byteMemo whose byte was wrong
 };
 
 // Shared between processes: atomics that take no lock (a lock would live in one process),

@@ -22,7 +22,11 @@ struct LibraryLoad {
     std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
 };
 
-// `file` replaces the search when given; a bare file name is taken as one in the current folder.
+// What the loader is asked for: the platform's file name for the library, searched for, or
+// `file` made absolute, so that the loader takes that very file (a bare file name is taken as
+// one in the current folder).
+std::string libraryFile(Library library, const std::optional<std::string>& file);
+
 // An earlier build, always given by its file, is loaded apart from everything loaded before.
 LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file,
                         Build build = Build::current);

@@ -1,20 +1,23 @@
 #include "Supervisor.h"
 
 #include "Board.h"
+#include "Children.h"
 #include "Libraries.h"
+#include "LoadDiagnostics.h"
+#include "PlatformLibrary.h"
+#include "Sanitize.h"
 #include "Sha256.h"
 #include "Worker.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -29,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr auto progressInterval = std::chrono::milliseconds(100);
-// Loading may take longer than a call: the loader may have files to find and map.
-constexpr double loadTimeLimit = 30.0;
 
 // Objects in memory that forked processes share. A process that a library ended never runs a
 // destructor, and the supervisor reads what the workers left there, so what lives here must
@@ -70,31 +71,23 @@ template <std::size_t N> void copyText(std::array<char, N>& to, const std::strin
 
 struct ProbeEntry {
     bool loaded = false;
-    std::array<char, 4096> fileName{};
     std::array<char, 4096> path{};
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
 };
 
 struct Probe {
-    std::array<ProbeEntry, libraryCount * buildCount> entries; // the checked builds first
+    // The checked builds first; each filled once its library is loaded.
+    std::array<ProbeEntry, loadCount> entries;
+    std::atomic<std::uint32_t> loading{0};
     std::atomic<bool> done{false};
 };
 
-// A child process ends without cores and without outliving us; what it prints is its own.
-void becomeChild(pid_t parent) noexcept {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-        _exit(125);
-    }
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-}
-
-pid_t forkChild() {
+// Ends a child after its work: what the libraries wrote and is still buffered goes out.
+[[noreturn]] void endChild(int status) noexcept {
     std::fflush(stdout);
     std::fflush(stderr);
-    return fork();
+    _exit(status);
 }
 
 struct Ended {
@@ -109,44 +102,70 @@ Ended endedHow(int status) noexcept {
     return {false, WEXITSTATUS(status)};
 }
 
-// Waits for one child, killing it past the time limit. Empty when it was killed.
-std::optional<Ended> waitWithin(pid_t pid, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+// The file option of load i: the checked builds, then the earlier ones.
+const std::optional<std::string>& fileOption(const Options& options, std::size_t load) {
+    const std::array<const std::optional<std::string>*, loadCount> files = {
+        &options.quarnelFile, &options.tlbinf32File, &options.againstQuarnel,
+        &options.againstTlbinf32};
+    return *files[load];
+}
+
+bool givenEarlier(const Options& options, std::size_t library) {
+    return fileOption(options, libraryCount + library).has_value();
+}
+
+// Made, or made only when given: an earlier build.
+bool wanted(const Options& options, std::size_t load) {
+    return load < libraryCount || givenEarlier(options, load % libraryCount);
+}
+
+// The checked builds, then the earlier ones; an earlier build that is not given stays unloaded
+// with no file name. `loading` says which load is under way; `loaded` is handed each load as
+// soon as it is done.
+template <typename Loaded>
+std::array<LibraryLoad, loadCount> loadAll(const Options& options,
+                                           std::atomic<std::uint32_t>& loading, Loaded loaded) {
+    std::array<LibraryLoad, loadCount> loads;
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (!wanted(options, i)) {
+            continue;
+        }
+        loading.store(loadingLibrary(i), std::memory_order_release);
+        loads[i] = loadLibrary(static_cast<Library>(i % libraryCount), fileOption(options, i),
+                               i < libraryCount ? Build::current : Build::earlier);
+        loaded(i, loads[i]);
+    }
+    loading.store(allLoaded, std::memory_order_release);
+    return loads;
+}
+
+// Waits for the probe, killing it when one load takes longer than the time limit. Empty when
+// it was killed.
+std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& loading,
+                                  double seconds, Children& children) {
+    const auto limit = std::chrono::duration<double>(seconds);
+    std::uint32_t last = loading.load(std::memory_order_acquire);
+    auto lastMove = Clock::now();
     for (;;) {
         int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
             return endedHow(status);
         }
-        if (Clock::now() > deadline) {
+        if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
+            last = now;
+            lastMove = Clock::now();
+        } else if (Clock::now() - lastMove > limit) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return std::nullopt;
         }
-        std::this_thread::sleep_for(pollInterval);
+        children.readOutput(pollInterval);
     }
 }
 
-// The checked builds, then the earlier ones; an earlier build that is not given stays unloaded
-// with no file name.
-std::array<LibraryLoad, libraryCount * buildCount> loadAll(const Options& options) {
-    std::array<LibraryLoad, libraryCount* buildCount> loads = {
-        loadLibrary(Library::quarnel, options.quarnelFile),
-        loadLibrary(Library::tlbinf32, options.tlbinf32File)};
-    const std::array<const std::optional<std::string>*, libraryCount> earlier = {
-        &options.againstQuarnel, &options.againstTlbinf32};
-    for (std::size_t i = 0; i < libraryCount; ++i) {
-        if (*earlier[i]) {
-            loads[libraryCount + i] =
-                loadLibrary(static_cast<Library>(i), *earlier[i], Build::earlier);
-        }
-    }
-    return loads;
-}
-
-bool givenEarlier(const Options& options, std::size_t library) {
-    return library == index(Library::quarnel) ? options.againstQuarnel.has_value()
-                                              : options.againstTlbinf32.has_value();
+LibraryReport& reportOf(CheckReport& report, std::size_t load) {
+    return load < libraryCount ? report.libraries[load]
+                               : report.comparison.earlier[load % libraryCount];
 }
 
 std::string describeEnd(const Ended& ended) {
@@ -158,76 +177,123 @@ std::string describeEnd(const Ended& ended) {
     return "exit status " + std::to_string(ended.code);
 }
 
-// Loads both libraries in a child process, so that a library that crashes or hangs while it
+// The error line of a library that was not loaded.
+std::string cannotLoad(std::size_t load, const LibraryReport& library) {
+    return "cannot load " + std::string(load >= libraryCount ? "the earlier " : "") +
+           std::string(libraryName(static_cast<Library>(load % libraryCount))) + " from " +
+           sanitize(library.fileName) + ": " + sanitize(library.error);
+}
+
+// A load that crashed or hung: the library's own code failed, in the probe or in a worker.
+void loadFailed(CheckReport& report, std::size_t load, const std::optional<Ended>& ended,
+                double timeLimit, bool inWorker) {
+    LibraryReport& library = reportOf(report, load);
+    library.loadFailure = !ended             ? LoadFailure::hung
+                          : ended->signalled ? LoadFailure::crashed
+                                             : LoadFailure::ended;
+    library.loadStatus = ended ? ended->code : 0;
+    library.loadSeconds = timeLimit;
+    library.inWorker = inWorker;
+    library.error = loadFailureText(library);
+    report.libraryFault = true;
+    report.error = cannotLoad(load, library);
+}
+
+// Loads the libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
-std::string probeLibraries(const Options& options, CheckReport& report) {
+std::string probeLibraries(const Options& options, CheckReport& report, Children& children) {
     Shared<Probe> probe(1);
-    const pid_t parent = getpid();
-    const pid_t pid = forkChild();
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (i >= libraryCount) {
+            report.comparison.against[i % libraryCount] = givenEarlier(options, i % libraryCount);
+        }
+        if (wanted(options, i)) {
+            reportOf(report, i).fileName =
+                libraryFile(static_cast<Library>(i % libraryCount), fileOption(options, i));
+        }
+    }
+    const pid_t pid = children.start();
     if (pid < 0) {
         return std::string("cannot start a process: ") + std::strerror(errno);
     }
     if (pid == 0) {
-        becomeChild(parent);
-        const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options);
-        for (std::size_t i = 0; i < loads.size(); ++i) {
+        loadAll(options, (*probe).loading, [&probe](std::size_t i, const LibraryLoad& load) {
             ProbeEntry& entry = (*probe).entries[i];
-            entry.loaded = loads[i].loaded;
-            copyText(entry.fileName, loads[i].fileName);
-            copyText(entry.path, loads[i].path);
-            copyText(entry.error, loads[i].error);
+            entry.loaded = load.loaded;
+            copyText(entry.path, load.path);
+            copyText(entry.error, load.error);
             for (std::size_t f = 0; f < functionCount; ++f) {
-                entry.present[f] = loads[i].addresses[f] != nullptr;
+                entry.present[f] = load.addresses[f] != nullptr;
             }
-        }
+        });
         (*probe).done.store(true, std::memory_order_release);
-        _exit(0);
+        endChild(0);
     }
 
-    const std::optional<Ended> ended = waitWithin(pid, loadTimeLimit);
-    if (!(*probe).done.load(std::memory_order_acquire)) {
-        if (!ended) {
-            return "loading the libraries took longer than " +
-                   std::to_string(static_cast<int>(loadTimeLimit)) + " s";
-        }
-        return "loading the libraries ended the process (" + describeEnd(*ended) + ")";
-    }
+    const std::optional<Ended> ended =
+        waitForProbe(pid, (*probe).loading, options.timeLimit, children);
+    const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
+    const bool done = (*probe).done.load(std::memory_order_acquire);
+    const std::size_t reached = done ? loadCount : loadedBefore(loading);
     std::string error;
-    for (std::size_t i = 0; i < libraryCount * buildCount; ++i) {
-        const ProbeEntry& entry = (*probe).entries[i];
-        const bool earlier = i >= libraryCount;
-        const std::size_t which = i % libraryCount;
-        if (earlier) {
-            report.comparison.against[which] = givenEarlier(options, which);
-            if (!report.comparison.against[which]) {
-                continue;
-            }
+    for (std::size_t i = 0; i < reached; ++i) {
+        if (!wanted(options, i)) {
+            continue;
         }
-        LibraryReport& library =
-            earlier ? report.comparison.earlier[which] : report.libraries[which];
-        library.fileName = entry.fileName.data();
+        const ProbeEntry& entry = (*probe).entries[i];
+        LibraryReport& library = reportOf(report, i);
         library.loaded = entry.loaded;
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
         if (!library.loaded) {
-            if (!error.empty()) {
-                error += "\n";
-            }
-            error += "cannot load " + std::string(earlier ? "the earlier " : "") +
-                     std::string(libraryName(static_cast<Library>(which))) + " from " +
-                     library.fileName + ": " + library.error;
+            error += (error.empty() ? "" : "\n") + cannotLoad(i, library);
             continue;
         }
         const std::string& file = library.path.empty() ? library.fileName : library.path;
         library.sha256 = Sha256::ofFile(file).value_or("");
     }
-    return error;
+    if (done) {
+        return error;
+    }
+    if (!inLoad(loading)) {
+        // Between the loads, in our own code: nothing to blame a library for.
+        return "the process loading the libraries ended (" +
+               (ended ? describeEnd(*ended) : std::string("killed after no progress")) + ")";
+    }
+    const std::size_t failed = libraryAt(loading);
+    loadFailed(report, failed, ended, options.timeLimit, false);
+    if (!error.empty()) {
+        report.error = error + "\n" + report.error;
+    }
+    for (std::size_t i = failed + 1; i < loadCount; ++i) {
+        if (wanted(options, i)) {
+            reportOf(report, i).loadFailure = LoadFailure::notTried;
+            reportOf(report, i).error = loadFailureText(reportOf(report, i));
+        }
+    }
+    return report.error;
+}
+
+WordRuns runsOf(const WordMemo& memo) {
+    WordRuns runs;
+    for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
+        if (!memo.has(key)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back()[1] + 1 == key) {
+            runs.back()[1] = key;
+        } else {
+            runs.push_back({key, key});
+        }
+    }
+    return runs;
 }
 
 struct Worker {
     pid_t pid = 0;
     Clock::time_point lastMove;
+    std::uint32_t lastLoading = 0;
     std::uint64_t lastItem = notStarted;
     std::uint64_t lastAt = notStarted;
     bool killedForHang = false;
@@ -260,8 +326,10 @@ Reply replyOf(Outcome outcome) noexcept {
 
 class Sweep {
 public:
-    Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress)
-        : options_(options), report_(report), progress_(progress), board_(1), slots_(report.jobs) {}
+    Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress,
+          Children& children)
+        : options_(options), report_(report), progress_(progress), children_(children), board_(1),
+          slots_(report.jobs) {}
 
     std::string run() {
         plan();
@@ -283,7 +351,7 @@ public:
                 progress_(doneFraction());
             }
             if (running_ > 0) {
-                std::this_thread::sleep_for(pollInterval);
+                children_.readOutput(pollInterval);
             }
         }
         collect();
@@ -344,34 +412,50 @@ private:
         slot.item.store(notStarted, std::memory_order_relaxed);
         slot.at.store(notStarted, std::memory_order_relaxed);
         slot.located.store(false, std::memory_order_relaxed);
-        const pid_t parent = getpid();
-        const pid_t pid = forkChild();
+        slot.loading.store(0, std::memory_order_relaxed);
+        // What the worker calls and compares is settled here, so that it and what is counted
+        // for it agree however soon after this another function is stopped.
+        Called called{};
+        Called compared{};
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            called[f] = present(f) && !(*board_).stopped[f].load(std::memory_order_relaxed);
+            compared[f] = comparedNow(f);
+        }
+        const pid_t pid = children_.start();
         if (pid < 0) {
             return false;
         }
         if (pid == 0) {
-            becomeChild(parent);
-            const std::array<LibraryLoad, libraryCount* buildCount> loads = loadAll(options_);
+            const std::array<LibraryLoad, loadCount> loads =
+                loadAll(options_, slot.loading, [](std::size_t, const LibraryLoad&) {});
             std::array<void*, functionCount> addresses{};
             std::array<void*, functionCount> earlierAddresses{};
+            std::array<void*, functionCount> locating{};
+            std::array<void*, functionCount> locatingEarlier{};
             for (std::size_t f = 0; f < functionCount; ++f) {
                 const std::size_t library = index(libraryOf(static_cast<Function>(f)));
                 const LibraryLoad& load = loads[library];
                 const LibraryLoad& earlier = loads[libraryCount + library];
                 if (!load.loaded || (report_.comparison.against[library] && !earlier.loaded)) {
                     slot.state.store(WorkerState::loadFailed, std::memory_order_release);
-                    _exit(3);
+                    endChild(3);
                 }
-                if (!(*board_).stopped[f].load(std::memory_order_relaxed)) {
+                if (called[f]) {
                     addresses[f] = load.addresses[f];
                 }
-                if (comparedNow(f)) {
+                if (compared[f]) {
                     earlierAddresses[f] = earlier.addresses[f];
+                }
+                if (resume && resume->locate && resume->calls[f]) {
+                    locating[f] = load.addresses[f];
+                }
+                if (resume && resume->locate && resume->comparisons[f]) {
+                    locatingEarlier[f] = earlier.addresses[f];
                 }
             }
             runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(earlierAddresses),
-                      resume);
-            _exit(0);
+                      Locating{bindFunctions(locating), bindFunctions(locatingEarlier)}, resume);
+            endChild(0);
         }
         Worker& worker = workers_[i];
         worker = Worker{};
@@ -379,10 +463,9 @@ private:
         worker.locating = resume && resume->locate;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
-            worker.called[f] = present(f) && function != Function::lobyte &&
-                               function != Function::hibyte &&
-                               !(*board_).stopped[f].load(std::memory_order_relaxed);
-            worker.compared[f] = comparedNow(f);
+            worker.called[f] =
+                called[f] && function != Function::lobyte && function != Function::hibyte;
+            worker.compared[f] = compared[f];
         }
         worker.lastMove = Clock::now();
         ++running_;
@@ -423,11 +506,18 @@ private:
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
+            const Ended ended = endedHow(status);
+            if (const std::uint32_t loading = slot.loading.load(std::memory_order_acquire);
+                inLoad(loading)) {
+                loadFailed(report_, libraryAt(loading),
+                           hung ? std::nullopt : std::optional<Ended>(ended), options_.timeLimit,
+                           true);
+                return report_.error;
+            }
             if (item == notStarted || mark == notStarted) {
                 return "a worker process ended before its first call (" +
-                       describeEnd(endedHow(status)) + ")";
+                       (hung ? std::string("killed after no progress") : describeEnd(ended)) + ")";
             }
-            const Ended ended = endedHow(status);
             const Outcome outcome = hung              ? Outcome::hung
                                     : ended.signalled ? Outcome::crashed
                                                       : Outcome::ended;
@@ -440,7 +530,7 @@ private:
                     Pending{item,   at,       slot.segmentStart.load(std::memory_order_relaxed),
                             called, compared, outcome,
                             code};
-                resume = Resume{item, at, true};
+                resume = Resume{item, at, true, called, compared};
             } else {
                 // Found at once, or by the worker sent to find it: the call that did not return
                 // the first time has not returned again.
@@ -466,10 +556,11 @@ private:
     }
 
     // A worker sent to find the call that did not return found that all of the Long's calls
-    // return: the Long is reported, its function being the first one called.
+    // return: the Long is reported, its function being the first one called. The worker is
+    // still at work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
         Board& board = *board_;
-        Slot& slot = slots_[i];
+        const Slot& slot = slots_[i];
         const Pending& first = pending_[i];
         std::uint64_t stage = 0;
         while (stage + 1 < stagesPerLong &&
@@ -480,9 +571,17 @@ private:
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
-        slot.tally.failures[index(functionAt(board, first.item, first.at + stage))].add(example);
-        addCalls(slot.tally, board, first.item, first.segmentStart, first.at, first.called);
-        addCompared(slot.compare, board, first.item, first.segmentStart, first.at, first.compared);
+        const std::size_t f = index(functionAt(board, first.item, first.at + stage));
+        found_.failures[f].add(example);
+        ++unreturned_[f];
+        addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
+        addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
+                    first.compared);
+        // The worker makes the Long's calls again, and counts them, unless it no longer calls
+        // this function: then the call that did not return is counted here.
+        if (!workers_[i].called[f]) {
+            ++found_.calls[f];
+        }
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
@@ -500,6 +599,7 @@ private:
             example.outcome = ended.outcome;
             example.status = ended.status;
             slot.tally.failures[index(function)].add(example);
+            ++unreturned_[index(function)];
         }
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
@@ -550,13 +650,16 @@ private:
                 vanished(i);
                 worker.locating = false;
             }
+            const std::uint32_t loading = slots_[i].loading.load(std::memory_order_relaxed);
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
-            if (item != worker.lastItem || at != worker.lastAt) {
+            // Each load, like each call, is held to the time limit.
+            if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
+                worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
                 worker.lastMove = now;
-            } else if (now - worker.lastMove > limit && at != notStarted) {
+            } else if (now - worker.lastMove > limit) {
                 kill(worker.pid, SIGKILL);
                 worker.killedForHang = true;
             }
@@ -592,40 +695,36 @@ private:
     }
 
     void collect() {
-        Tally total;
+        Tally total = found_;
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             total.merge(slots_[i].tally);
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             FunctionReport& function = report_.functions[f];
+            const auto which = static_cast<Function>(f);
             function.present = present(f);
             function.stopped = (*board_).stopped[f].load(std::memory_order_relaxed);
             function.calls = total.calls[f];
+            function.unreturned = unreturned_[f];
             function.failures = total.failures[f];
-            report_.calls += total.calls[f];
+            if (which == Function::lobyte || which == Function::hibyte) {
+                const std::size_t byte = which == Function::lobyte ? 0 : 1;
+                function.words = runsOf((*board_).byteMemo[byte]);
+                function.failedWords = runsOf((*board_).byteFailed[byte]);
+            }
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
 
         ComparisonReport& comparison = report_.comparison;
+        comparison.tally.merge(foundCompared_);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             comparison.tally.merge(slots_[i].compare);
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             comparison.stopped[f] = (*board_).earlierStopped[f].load(std::memory_order_relaxed);
-            // One call of the earlier build for each input compared, and one of the checked
-            // build too where no contract is checked with it: lobyte and hibyte on every word,
-            // ParseDword beyond fieldLongs().
-            const auto function = static_cast<Function>(f);
-            const std::uint64_t compared = comparison.comparedCount(function);
-            report_.calls += compared;
-            if (function == Function::lobyte || function == Function::hibyte) {
-                report_.calls += compared;
-            } else if (function == Function::ParseDword) {
-                report_.calls +=
-                    compared - std::min(compared, (*board_).fieldItems * fieldCallsPerLong);
-            }
         }
+        report_.calls = totalCalls(report_);
         comparison.parseLongs = options_.parseLongs;
         comparison.parseLongsAll = options_.parseLongsAll;
     }
@@ -633,15 +732,37 @@ private:
     const Options& options_;
     CheckReport& report_;
     const std::function<void(double)>& progress_;
+    Children& children_;
     Shared<Board> board_;
     Shared<Slot> slots_;
     std::vector<Worker> workers_;
     std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
     std::array<std::uint64_t, functionCount> earlierInterruptions_{};
+    // What the supervisor finds about a worker that is still at work.
+    Tally found_;
+    CompareTally foundCompared_;
+    // The calls that did not return, where contracts are checked.
+    std::array<std::uint64_t, functionCount> unreturned_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;
 };
+
+// The files on the loader's search path that it passed over, for the libraries it searched
+// for, and whether the path makes it search the current directory.
+void lookAtSearchPath(const Options& options, CheckReport& report) {
+    const char* variable = platform::searchPathVariable();
+    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
+    report.searchPath = value != nullptr ? value : "";
+    report.emptySearchEntry = variable != nullptr && diagnostics::hasEmptyEntry(report.searchPath);
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        LibraryReport& library = report.libraries[i];
+        if (!fileOption(options, i)) {
+            library.passedOver = diagnostics::passedOver(
+                library.fileName, library.loaded ? library.path : "", report.searchPath);
+        }
+    }
+}
 
 } // namespace
 
@@ -654,18 +775,86 @@ unsigned coresAvailable() noexcept {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-CheckReport runCheck(const Options& options, const std::function<void(double)>& progress) {
+namespace {
+
+// Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
+// in a child process so that a build that crashes or hangs here is left to the sweep to report.
+std::optional<double> timeFieldPairs(const Options& options, Children& children) {
+    struct Timing {
+        std::atomic<std::uint32_t> loading{0};
+        std::atomic<bool> done{false};
+        double secondsPerPair = 0.0;
+        std::uint32_t answers = 0; // kept, so that the calls are made
+    };
+    Shared<Timing> timing(1);
+    const pid_t pid = children.start();
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        const std::array<LibraryLoad, loadCount> loads =
+            loadAll(options, (*timing).loading, [](std::size_t, const LibraryLoad&) {});
+        const auto current = reinterpret_cast<FieldFunction>(
+            loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        const auto earlier = reinterpret_cast<FieldFunction>(
+            loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        if (current == nullptr || earlier == nullptr) {
+            endChild(3);
+        }
+        constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
+        std::uint32_t sum = 0;
+        const auto started = Clock::now();
+        for (std::uint64_t i = 0; i < pairs; ++i) {
+            const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
+            const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
+            const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
+            sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        (*timing).secondsPerPair = seconds / static_cast<double>(pairs);
+        (*timing).answers = sum;
+        (*timing).done.store(true, std::memory_order_release);
+        endChild(0);
+    }
+    // The loads, then the calls, each within the time limit.
+    static_cast<void>(
+        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children));
+    if (!(*timing).done.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return (*timing).secondsPerPair;
+}
+
+} // namespace
+
+CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
+                     const std::function<void(double)>& estimated) {
     CheckReport report;
     report.longs = static_cast<std::uint64_t>(std::int64_t{options.last} - options.first) + 1;
-    report.error = probeLibraries(options, report);
-    if (!report.error.empty()) {
+    Children children;
+    if (!children.ready()) {
+        report.error = std::string("cannot start a process: ") + std::strerror(errno);
         return report;
     }
-    report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
-    const auto started = Clock::now();
-    Sweep sweep(options, report, progress);
-    report.error = sweep.run();
-    report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    report.error = probeLibraries(options, report, children);
+    lookAtSearchPath(options, report);
+    if (report.error.empty()) {
+        report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
+        if (options.parseLongsAll && estimated &&
+            report.comparison.compared(Function::ParseDword)) {
+            if (const std::optional<double> perPair = timeFieldPairs(options, children)) {
+                // The small fields of every Long are nearly all of the work.
+                const double pairs = static_cast<double>(report.longs * everyLongPairs);
+                estimated(pairs * *perPair / std::min<double>(report.jobs, coresAvailable()));
+            }
+        }
+        const auto started = Clock::now();
+        Sweep sweep(options, report, progress, children);
+        report.error = sweep.run();
+        report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    children.endAll();
+    report.output = children.output();
     return report;
 }
 

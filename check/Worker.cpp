@@ -88,10 +88,11 @@ std::uint64_t fieldItemOrderBase(const Board& board, std::uint64_t item) noexcep
 
 class Sweeper {
 public:
-    Sweeper(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier) noexcept
+    Sweeper(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier,
+            const Locating& locating) noexcept
         : board_(board), slot_(slot), tally_(slot.tally), compareTally_(slot.compare),
           bindings_(bindings), earlier_(earlier), called_(calledFunctions(bindings)),
-          compared_(comparedFunctions(bindings, earlier)) {}
+          compared_(comparedFunctions(bindings, earlier)), locating_(locating) {}
 
     // Makes the calls of an item from where `start` says, to the item's end.
     void checkItem(const Resume& start) noexcept {
@@ -235,24 +236,28 @@ private:
     }
 
     // The calls of one Long that the sweep makes at every Long, each marked, their results
-    // unused: one of them did not return for the worker this one replaces.
+    // unused: one of them did not return for the worker this one replaces. They are the calls
+    // that worker made, even of a function no longer called since.
     void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
         const std::int32_t value = sweepLong(board_, item, k);
         const std::uint64_t at = k * stagesPerLong;
         const std::array<std::uint32_t, 2> words = {lowWordOf(value), highWordOf(value)};
+        const Called called = calledFunctions(locating_.current);
+        const Called compared = comparedFunctions(locating_.current, locating_.earlier);
         for (std::uint64_t s = 0; s < stagesPerLong; ++s) {
             const auto stage = static_cast<Stage>(s);
             const Function function = functionOf(stage);
-            if (!called_[index(function)]) {
+            if (!called[index(function)]) {
                 continue;
             }
             const std::array<std::uint32_t, 4> arguments = argumentsOf(stage, value, words);
             slot_.at.store(at + s, std::memory_order_relaxed);
-            const std::uint32_t current = makeCall(bindings_, function, arguments);
-            if (comparedInSweep(stage)) {
+            const std::uint32_t current = makeCall(locating_.current, function, arguments);
+            if (compared[index(function)] && function != Function::lobyte &&
+                function != Function::hibyte) {
                 slot_.currentAnswer.store(keptOf(function, current), std::memory_order_relaxed);
                 slot_.at.store((at + s) | earlierCall, std::memory_order_relaxed);
-                static_cast<void>(makeCall(earlier_, function, arguments));
+                static_cast<void>(makeCall(locating_.earlier, function, arguments));
             }
         }
     }
@@ -499,6 +504,10 @@ private:
             slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
         if (got != expected) [[unlikely]] {
+            if (const std::uint32_t key = WordMemo::keyOf(word); key != WordMemo::noKey) {
+                const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+                static_cast<void>(board_.byteFailed[byte].claimed(key));
+            }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
                    expected, got, Outcome::wrong);
         }
@@ -581,6 +590,7 @@ private:
         }
         return false;
     }();
+    const Locating locating_; // for the calls of a Long being located
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
     std::array<std::uint32_t, 2> lastWord_{0x5A5A0000U, 0x5A5A0000U};
@@ -724,8 +734,8 @@ void addCalls(Tally& tally, const Board& board, std::uint64_t item, std::uint64_
 }
 
 void runWorker(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier,
-               std::optional<Resume> resume) noexcept {
-    Sweeper sweeper(board, slot, bindings, earlier);
+               const Locating& locating, std::optional<Resume> resume) noexcept {
+    Sweeper sweeper(board, slot, bindings, earlier, locating);
     if (resume) {
         sweeper.checkItem(*resume);
     }
