@@ -239,6 +239,7 @@ std::optional<ChildStart> childStart(const std::vector<std::string>& arguments) 
 
 struct Children::Platform {
     HANDLE job = nullptr;
+    bool inJob = false; // the checker itself, so that every process it starts is in the job
     HANDLE outputRead = nullptr;
     HANDLE outputWrite = nullptr;
     std::map<ChildId, HANDLE> running;
@@ -274,6 +275,11 @@ Children::Children() : platform_(std::make_unique<Platform>()) {
         error_ = "cannot set up a job object: " + systemMessage(GetLastError());
         return;
     }
+    // In the job itself, the checker starts every child in it: no child can escape it, not even
+    // when the checker is killed between starting a child and putting it there. Where the
+    // checker cannot join (an older system, inside a job that allows no other), each child is
+    // put in the job before it runs.
+    p.inJob = AssignProcessToJobObject(p.job, GetCurrentProcess()) != 0;
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     if (CreatePipe(&p.outputRead, &p.outputWrite, &inherited, 0) == 0) {
         error_ = "cannot make a pipe: " + systemMessage(GetLastError());
@@ -285,10 +291,15 @@ Children::Children() : platform_(std::make_unique<Platform>()) {
 Children::~Children() {
     endAll();
     Platform& p = *platform_;
-    for (HANDLE handle : {p.outputRead, p.outputWrite, p.job}) {
+    for (HANDLE handle : {p.outputRead, p.outputWrite}) {
         if (handle != nullptr) {
             CloseHandle(handle);
         }
+    }
+    // Closing the job would end every process in it, the checker among them: the system
+    // closes it when the checker ends.
+    if (p.job != nullptr && !p.inJob) {
+        CloseHandle(p.job);
     }
 }
 
@@ -321,7 +332,7 @@ std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory&
         error_ = "cannot start a process: " + systemMessage(GetLastError());
         return std::nullopt;
     }
-    if (AssignProcessToJobObject(p.job, process.hProcess) == 0) {
+    if (!p.inJob && AssignProcessToJobObject(p.job, process.hProcess) == 0) {
         error_ = "cannot put a process in the job: " + systemMessage(GetLastError());
         TerminateProcess(process.hProcess, killedStatus);
         CloseHandle(process.hThread);
@@ -387,7 +398,12 @@ void Children::readOutput(std::chrono::milliseconds time) noexcept {
 
 void Children::endAll() noexcept {
     Platform& p = *platform_;
-    if (p.job != nullptr) {
+    if (p.inJob) {
+        // Whatever the children started ends with the checker, when the system closes the job.
+        for (const auto& [id, handle] : p.running) {
+            TerminateProcess(handle, killedStatus);
+        }
+    } else if (p.job != nullptr) {
         TerminateJobObject(p.job, killedStatus);
     }
     for (auto& [id, handle] : p.running) {

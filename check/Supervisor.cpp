@@ -76,7 +76,7 @@ struct Probe {
 };
 
 // What a child is started for: the first number of its task.
-enum class TaskKind : std::uint64_t { probe = 1, worker = 2 };
+enum class TaskKind : std::uint64_t { probe = 1, worker = 2, timing = 3 };
 
 // What a worker needs to know when it starts, settled by the supervisor.
 struct WorkerStart {
@@ -783,6 +783,61 @@ void lookAtSearchPath(const Options& options, CheckReport& report) {
     }
 }
 
+// The timing of ParseDword pairs, in a child of its own.
+struct Timing {
+    std::atomic<std::uint32_t> loading{0};
+    std::atomic<bool> done{false};
+    double secondsPerPair = 0.0;
+    std::uint32_t answers = 0; // kept, so that the calls are made
+};
+
+// In the timing's process: one pair of ParseDword calls, the checked build's and the earlier
+// one's, made many times.
+int runTiming(const Options& options, Timing& timing) {
+    const std::array<LibraryLoad, loadCount> loads =
+        loadAll(options, timing.loading, [](std::size_t, const LibraryLoad&) {});
+    const auto current = reinterpret_cast<FieldFunction>(
+        loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+    const auto earlier = reinterpret_cast<FieldFunction>(
+        loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+    if (current == nullptr || earlier == nullptr) {
+        return 3;
+    }
+    constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
+    std::uint32_t sum = 0;
+    const auto started = Clock::now();
+    for (std::uint64_t i = 0; i < pairs; ++i) {
+        const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
+        const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
+        const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
+        sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    timing.secondsPerPair = seconds / static_cast<double>(pairs);
+    timing.answers = sum;
+    timing.done.store(true, std::memory_order_release);
+    return 0;
+}
+
+// Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
+// in a child process so that a build that crashes or hangs here is left to the sweep to report.
+std::optional<double> timeFieldPairs(const Options& options, Children& children) {
+    SharedMemory memory(sizeof(Timing));
+    Timing* timing = sharedObjects<Timing>(memory, 0, 1, true);
+    const std::optional<ChildId> child =
+        children.start(options, memory, ChildTask{{static_cast<std::uint64_t>(TaskKind::timing)}});
+    if (!child) {
+        return std::nullopt;
+    }
+    // The loads, then the calls, each within the time limit.
+    static_cast<void>(
+        waitForProbe(*child, timing->loading, options.timeLimit * 2.0 + 1.0, children));
+    if (!timing->done.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return timing->secondsPerPair;
+}
+
 } // namespace
 
 unsigned coresAvailable() noexcept {
@@ -809,61 +864,14 @@ int runChild(const Options& options, SharedMemory& memory, const ChildTask& task
         const auto i = static_cast<std::size_t>(slot);
         return runWorkerProcess(options, shared.board(), shared.slot(i), shared.start(i));
     }
+    case TaskKind::timing:
+        if (memory.size() < sizeof(Timing)) {
+            return notATask;
+        }
+        return runTiming(options, *sharedObjects<Timing>(memory, 0, 1, false));
     }
     return notATask;
 }
-
-namespace {
-
-// Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
-// in a child process so that a build that crashes or hangs here is left to the sweep to report.
-std::optional<double> timeFieldPairs(const Options& options, Children& children) {
-    struct Timing {
-        std::atomic<std::uint32_t> loading{0};
-        std::atomic<bool> done{false};
-        double secondsPerPair = 0.0;
-        std::uint32_t answers = 0; // kept, so that the calls are made
-    };
-    Shared<Timing> timing(1);
-    const pid_t pid = children.start();
-    if (pid < 0) {
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        const std::array<LibraryLoad, loadCount> loads =
-            loadAll(options, (*timing).loading, [](std::size_t, const LibraryLoad&) {});
-        const auto current = reinterpret_cast<FieldFunction>(
-            loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
-        const auto earlier = reinterpret_cast<FieldFunction>(
-            loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
-        if (current == nullptr || earlier == nullptr) {
-            endChild(3);
-        }
-        constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
-        std::uint32_t sum = 0;
-        const auto started = Clock::now();
-        for (std::uint64_t i = 0; i < pairs; ++i) {
-            const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
-            const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
-            const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
-            sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        (*timing).secondsPerPair = seconds / static_cast<double>(pairs);
-        (*timing).answers = sum;
-        (*timing).done.store(true, std::memory_order_release);
-        endChild(0);
-    }
-    // The loads, then the calls, each within the time limit.
-    static_cast<void>(
-        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children));
-    if (!(*timing).done.load(std::memory_order_acquire)) {
-        return std::nullopt;
-    }
-    return (*timing).secondsPerPair;
-}
-
-} // namespace
 
 CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
                      const std::function<void(double)>& estimated) {

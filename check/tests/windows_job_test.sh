@@ -43,5 +43,6 @@ for _ in $(seq 50); do
     [ -z "$(workers)" ] && exit 0
     sleep 0.2
 done
+ps -eo pid=,ppid=,stat=,etimes=,args= | awk -v name="$name" '$3 !~ /^Z/ && index($0, name)' >&2
 echo "workers of $name outlived it: $(workers | tr '\n' ' ')" >&2
 exit 1
