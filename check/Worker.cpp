@@ -586,11 +586,12 @@ private:
         }
         return false;
     }();
-    const Locating locating_; // for the calls of a Long being located
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
     std::array<std::uint32_t, 2> lastWord_{0x5A5A0000U, 0x5A5A0000U};
     std::uint32_t lastClean_ = 0;
+    // For the calls of a Long being located; last, as the sweep's loop never reads it.
+    const Locating& locating_;
 };
 
 } // namespace
