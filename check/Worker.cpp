@@ -109,6 +109,7 @@ public:
         case ItemKind::sweep:
             if (start.locate) {
                 locateLong(item, start.at / stagesPerLong);
+                forgetFirstTry(item, start.at);
                 slot_.located.store(true, std::memory_order_release);
             }
             if (comparing_) {
@@ -262,6 +263,20 @@ private:
         }
     }
 
+    // Every call of the Long being located returned: it is checked again from its start, so
+    // what the worker this one replaces found in it before it ended is taken back. lobyte and
+    // hibyte are not called again for a word already checked, so theirs stays.
+    void forgetFirstTry(std::uint64_t item, std::uint64_t at) noexcept {
+        const std::uint64_t from = item * board_.sweepItemLongs * stagesPerLong + at;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            const auto function = static_cast<Function>(f);
+            if (called_[f] && function != Function::lobyte && function != Function::hibyte &&
+                function != Function::ParseDword) {
+                tally_.forgetLatest(f, from, from + stagesPerLong);
+            }
+        }
+    }
+
     // lobyte and hibyte are compared on every word instead, in items of their own.
     bool comparedInSweep(Stage stage) const noexcept {
         const Function function = functionOf(stage);
@@ -325,6 +340,7 @@ private:
         example.stage = stage;
         example.outcome = outcome;
         tally_.failures[index(functionOf(stage))].add(example);
+        tally_.noteLatest(index(functionOf(stage)), order);
     }
 
     // All the calls for one Long, stage by stage. Everything here is inlined: on this path a

@@ -1186,6 +1186,20 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
     EXPECT_LT(hangs.seconds, 30.0);
 }
 
+TEST(Hostile, AWrongCallBeforeACrashThatDoesNotComeBackIsCountedOnce) {
+    // The Long is made again from its start after its calls were found all to return.
+    const Finished result = run(against(fixture("wrong_then_flaky", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte2").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte2").calls, 1001U) << result.out;
+    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): Byte2(74565) gave 2 (02), expected 1 "
+                              "(01)\n"),
+              std::string::npos)
+        << result.out;
+}
+
 TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
     // Many workers crash at once in the earlier build, the function is stopped there, and the
     // Longs they were at are looked for again with the calls they made.
