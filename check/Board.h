@@ -95,8 +95,14 @@ public:
         return (cell.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
     }
 
+    bool has(std::uint32_t key) const noexcept {
+        return (cells_[key / 64U].load(std::memory_order_relaxed) >> (key % 64U) & 1U) != 0;
+    }
+
+    static constexpr std::uint32_t keys = 0x20000U;
+
 private:
-    std::array<std::atomic<std::uint64_t>, 0x20000U / 64U> cells_{};
+    std::array<std::atomic<std::uint64_t>, keys / 64U> cells_{};
 };
 
 // What an item of the queue holds.
@@ -130,6 +136,7 @@ struct Board {
     std::array<std::atomic<bool>, functionCount> stopped{};
     std::array<std::atomic<bool>, functionCount> earlierStopped{}; // likewise, the earlier build
     std::array<WordMemo, 2> byteMemo;                              // lobyte, hibyte
+    std::array<WordMemo, 2> byteFailed; // the words of byteMemo whose byte was wrong
 };
 
 // Shared between processes: atomics that take no lock (a lock would live in one process),

@@ -143,6 +143,12 @@ private:
                   options.parseLongs = *count;
                   return true;
               });
+        app_.add_option("--merge", options.merge,
+                        "join the --json reports of disjoint ranges into one")
+            ->type_name("REPORT.json")
+            ->expected(1, -1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        needs_.emplace("--merge", "--merge needs the JSON reports to join");
         flag("--json", "print the result as one JSON document", options.json);
         value("-j,--jobs", "N", "worker processes (default: one per core)",
               "--jobs needs a whole number from 1 to " + std::to_string(maxJobs),
@@ -250,6 +256,15 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         return parsed;
     }
     const Options& options = parsed.options;
+    const Options defaults;
+    const bool checking = options.quarnelFile || options.tlbinf32File || options.againstQuarnel ||
+                          options.againstTlbinf32 || options.parseLongs != 0 ||
+                          options.parseLongsAll || options.jobs != 0 || options.strictField ||
+                          options.first != defaults.first || options.last != defaults.last;
+    if (!options.merge.empty() && checking) {
+        parsed.error = "--merge joins reports and checks nothing: it takes no option but --json";
+        return parsed;
+    }
     if ((options.parseLongs != 0 || options.parseLongsAll) && !options.againstQuarnel) {
         parsed.error = "--parse-longs compares ParseDword with an earlier build: give --against";
     }

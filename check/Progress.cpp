@@ -23,17 +23,22 @@ bool wantsBar(std::FILE* terminal, bool wanted) noexcept {
     return (term == nullptr || std::strcmp(term, "dumb") != 0) && terminal::drawsEscapes(terminal);
 }
 
-std::string duration(double seconds) {
+} // namespace
+
+std::string durationText(double seconds) {
     const auto whole = static_cast<long long>(seconds + 0.5);
     if (whole < 60) {
         return std::to_string(whole) + " s";
     }
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%lld:%02lld min", whole / 60, whole % 60);
+    if (whole < 3600) {
+        std::snprintf(text.data(), text.size(), "%lld:%02lld min", whole / 60, whole % 60);
+    } else {
+        std::snprintf(text.data(), text.size(), "%lld h %02lld min", whole / 3600,
+                      whole % 3600 / 60);
+    }
     return text.data();
 }
-
-} // namespace
 
 Progress::Progress(std::FILE* terminal, bool wanted) noexcept
     : terminal_(wantsBar(terminal, wanted) ? terminal : nullptr),
@@ -64,15 +69,21 @@ void Progress::show(double fraction) noexcept {
     std::array<char, 8> percent{};
     std::snprintf(percent.data(), percent.size(), "%3d%%", static_cast<int>(fraction * 100));
     line += percent.data();
-    line += "  " + duration(elapsed);
+    line += "  " + durationText(elapsed);
     if (fraction >= estimateFrom && fraction < 1.0) {
-        line += ", about " + duration(elapsed * (1.0 - fraction) / fraction) + " left";
+        line += ", about " + durationText(elapsed * (1.0 - fraction) / fraction) + " left";
+    } else if (expected_ > 0.0 && fraction < 1.0) {
+        line += " of about " + durationText(expected_);
     }
     line += "\033[K"; // a shorter line than the last leaves nothing of it behind
     std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);
     drawn_ = true;
     terminal::lineOpen(true);
+}
+
+void Progress::expect(double seconds) noexcept {
+    expected_ = seconds;
 }
 
 void Progress::clear() noexcept {

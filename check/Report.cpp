@@ -326,7 +326,37 @@ Json jsonExample(Function function, const Example& example) {
         json["exitStatus"] = example.status;
     }
     json["text"] = exampleText(function, example);
+    // What --merge needs to put the example back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
+    if (example.outcome == Outcome::vanished) {
+        json["first"] = outcomeName(example.first);
+    }
     return json;
+}
+
+Json jsonRuns(const WordRuns& runs) {
+    Json json = Json::array();
+    for (const auto& run : runs) {
+        json.push_back({run[0], run[1]});
+    }
+    return json;
+}
+
+std::string replyName(Reply reply) {
+    switch (reply) {
+    case Reply::answered:
+        return "answered";
+    case Reply::crashed:
+        return "crashed";
+    case Reply::hung:
+        return "hung";
+    case Reply::ended:
+        return "ended the process";
+    }
+    return "";
 }
 
 std::string secondsText(double seconds) {
@@ -349,6 +379,30 @@ std::string loadFailureName(LoadFailure failure) {
         return "not tried";
     }
     return "";
+}
+
+Json jsonAnswer(Function function, const Answer& answer) {
+    Json json = {{"reply", replyName(answer.reply)}};
+    if (answer.reply == Reply::answered) {
+        json["value"] = resultNumber(function, answer.value);
+    } else {
+        json["status"] = answer.status;
+    }
+    json["text"] = answerText(function, answer);
+    return json;
+}
+
+Json jsonDifference(Function function, const Difference& difference) {
+    return {
+        {"call", callText(function, difference.call)},
+        {"long", difference.call.value},
+        {"new", jsonAnswer(function, difference.answers[index(Build::current)])},
+        {"old", jsonAnswer(function, difference.answers[index(Build::earlier)])},
+        {"text", differenceText(function, difference)},
+        {"order", difference.order},
+        {"stage", static_cast<unsigned>(difference.call.stage)},
+        {"arguments", difference.call.arguments},
+    };
 }
 
 // How the library's load failed, and which files the search passed over.
@@ -400,7 +454,107 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     return json;
 }
 
+Json jsonComparison(const CheckReport& report) {
+    const ComparisonReport& comparison = report.comparison;
+    Json earlier = Json::array();
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        if (comparison.against[i]) {
+            earlier.push_back(jsonLibrary(comparison.earlier[i], static_cast<Library>(i)));
+        }
+    }
+    Json functions = Json::array();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        Json row = {{"name", functionName(function)},
+                    {"library", libraryName(libraryOf(function))}};
+        if (const std::string why = notComparedText(report, function); !why.empty()) {
+            row["missing"] = why;
+            functions.push_back(std::move(row));
+            continue;
+        }
+        row["inputs"] = comparison.comparedCount(function);
+        row["differences"] = comparison.differenceCount(function);
+        row["stopped"] = comparison.stopped[f];
+        Json first = Json::array();
+        for (const Difference& difference : comparison.firstDifferences(function)) {
+            first.push_back(jsonDifference(function, difference));
+        }
+        row["first"] = std::move(first);
+        // Apart, for --merge: the work that depends on the range, and the sampled work that
+        // every report of a split range repeats.
+        for (const Share share : {Share::ofRange, Share::sampled}) {
+            const auto& kept = comparison.tally.differences[index(share)][f];
+            Json shown = Json::array();
+            for (std::uint32_t i = 0; i < kept.kept; ++i) {
+                shown.push_back(jsonDifference(function, kept.first[i]));
+            }
+            row[share == Share::ofRange ? "ofRange" : "sampled"] = {
+                {"inputs", comparison.tally.compared[index(share)][f]},
+                {"differences", kept.count},
+                {"first", std::move(shown)},
+            };
+        }
+        functions.push_back(std::move(row));
+    }
+    Json parseLongs = comparison.parseLongs;
+    if (comparison.parseLongsAll) {
+        parseLongs = "all";
+    }
+    return {
+        {"earlier", std::move(earlier)},
+        {"parseLongs", std::move(parseLongs)},
+        {"functions", std::move(functions)},
+        {"alike", alike(report)},
+    };
+}
+
 } // namespace
+
+std::uint64_t totalCalls(const CheckReport& report) noexcept {
+    std::uint64_t calls = 0;
+    for (const FunctionReport& function : report.functions) {
+        calls += function.calls;
+    }
+    const ComparisonReport& comparison = report.comparison;
+    const std::uint64_t checkedFields =
+        report.functions[index(Function::ParseDword)].present ? report.fieldCalls * 2 : 0;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        // One call of the earlier build for each input compared, and one of the checked build
+        // too where no contract is checked with it: lobyte and hibyte on every word,
+        // ParseDword beyond fieldLongs().
+        const auto function = static_cast<Function>(f);
+        const std::uint64_t compared = comparison.comparedCount(function);
+        calls += compared;
+        if (function == Function::lobyte || function == Function::hibyte) {
+            calls += compared;
+        } else if (function == Function::ParseDword) {
+            calls += compared - std::min(compared, checkedFields);
+        }
+    }
+    return calls;
+}
+
+std::optional<Outcome> outcomeNamed(std::string_view name) {
+    for (const Outcome outcome : {Outcome::wrong, Outcome::crashed, Outcome::hung, Outcome::ended,
+                                  Outcome::garbageCounted, Outcome::vanished}) {
+        if (outcomeName(outcome) == name) {
+            return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> replyNamed(std::string_view name) {
+    for (const Reply reply : {Reply::answered, Reply::crashed, Reply::hung, Reply::ended}) {
+        if (replyName(reply) == name) {
+            return reply;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string loadFailureText(const LibraryReport& library) {
     const std::string loading =
@@ -492,8 +646,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
     std::array<char, 64> seconds{};
     std::snprintf(seconds.data(), seconds.size(), "%.1f", report.seconds);
     text += padRight("Longs", 10) + decimal(options.first) + " to " + decimal(options.last) + " (" +
-            std::to_string(longs) + "), " + std::to_string(report.jobs) +
-            (report.jobs == 1 ? " job, " : " jobs, ") + seconds.data() + " s\n\n";
+            std::to_string(longs) + "), ";
+    if (report.joined != 0) {
+        text += "joined from " + std::to_string(report.joined) + " reports, " + seconds.data() +
+                " s of checking\n\n";
+    } else {
+        text += std::to_string(report.jobs) + (report.jobs == 1 ? " job, " : " jobs, ") +
+                seconds.data() + " s\n\n";
+    }
 
     text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) + "\n";
     for (std::size_t f = 0; f < functionCount; ++f) {
@@ -605,16 +765,17 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
                 counterexamples.push_back(jsonExample(function, row.failures.first[e]));
             }
-            functions.push_back({
-                {"name", functionName(function)},
-                {"library", libraryName(libraryOf(function))},
-                {"present", row.present},
-                {"calls", row.calls},
-                {"failures", row.failures.count},
-                {"unreturned", row.unreturned},
-                {"stopped", row.stopped},
-                {"counterexamples", std::move(counterexamples)},
-            });
+            Json entry = {
+                {"name", functionName(function)}, {"library", libraryName(libraryOf(function))},
+                {"present", row.present},         {"calls", row.calls},
+                {"failures", row.failures.count}, {"unreturned", row.unreturned},
+                {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
+            };
+            if (function == Function::lobyte || function == Function::hibyte) {
+                entry["words"] = jsonRuns(row.words);
+                entry["failedWords"] = jsonRuns(row.failedWords);
+            }
+            functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
         Json differences = Json::array();
@@ -634,6 +795,9 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             {"strict", options.strictField},
             {"first", std::move(differences)},
         };
+    }
+    if (report.error.empty() && report.comparison.any()) {
+        json["comparison"] = jsonComparison(report);
     }
     json["holds"] = holds(report, options.strictField);
     // Paths and loader messages may hold any bytes: each ill-formed UTF-8 sequence becomes

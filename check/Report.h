@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace check {
@@ -41,12 +43,19 @@ struct LibraryReport {
     std::vector<diagnostics::PassedOver> passedOver;
 };
 
+// Keys of words as WordMemo gives them, as runs from..to, both included.
+using WordRuns = std::vector<std::array<std::uint32_t, 2>>;
+
 struct FunctionReport {
     bool present = false;
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
     std::uint64_t unreturned = 0; // of the calls, those that crashed, hung or ended the process
     FirstExamples<failuresKept> failures;
+    // For lobyte and hibyte: the words called once however many Longs give them, and those of
+    // them whose byte was wrong, so that reports of disjoint ranges count each word once.
+    WordRuns words;
+    WordRuns failedWords;
 };
 
 // What the libraries wrote to standard output and error in the processes that loaded them:
@@ -92,7 +101,15 @@ struct CheckReport {
     unsigned jobs = 0;
     double seconds = 0.0;
     std::uint64_t calls = 0;
+    std::size_t joined = 0; // the reports it was joined from by --merge; 0 for a check
 };
+
+// The calls a report stands for, from its counts.
+std::uint64_t totalCalls(const CheckReport& report) noexcept;
+
+// How the JSON document names outcomes and replies, read back.
+std::optional<Outcome> outcomeNamed(std::string_view name);
+std::optional<Reply> replyNamed(std::string_view name);
 
 // How a load of the library failed, in the words of the report; the loader's words when it
 // refused it.

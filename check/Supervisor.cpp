@@ -275,6 +275,21 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     return report.error;
 }
 
+WordRuns runsOf(const WordMemo& memo) {
+    WordRuns runs;
+    for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
+        if (!memo.has(key)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back()[1] + 1 == key) {
+            runs.back()[1] = key;
+        } else {
+            runs.push_back({key, key});
+        }
+    }
+    return runs;
+}
+
 struct Worker {
     pid_t pid = 0;
     Clock::time_point lastMove;
@@ -686,12 +701,17 @@ private:
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             FunctionReport& function = report_.functions[f];
+            const auto which = static_cast<Function>(f);
             function.present = present(f);
             function.stopped = (*board_).stopped[f].load(std::memory_order_relaxed);
             function.calls = total.calls[f];
             function.unreturned = unreturned_[f];
             function.failures = total.failures[f];
-            report_.calls += total.calls[f];
+            if (which == Function::lobyte || which == Function::hibyte) {
+                const std::size_t byte = which == Function::lobyte ? 0 : 1;
+                function.words = runsOf((*board_).byteMemo[byte]);
+                function.failedWords = runsOf((*board_).byteFailed[byte]);
+            }
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
@@ -703,19 +723,8 @@ private:
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             comparison.stopped[f] = (*board_).earlierStopped[f].load(std::memory_order_relaxed);
-            // One call of the earlier build for each input compared, and one of the checked
-            // build too where no contract is checked with it: lobyte and hibyte on every word,
-            // ParseDword beyond fieldLongs().
-            const auto function = static_cast<Function>(f);
-            const std::uint64_t compared = comparison.comparedCount(function);
-            report_.calls += compared;
-            if (function == Function::lobyte || function == Function::hibyte) {
-                report_.calls += compared;
-            } else if (function == Function::ParseDword) {
-                report_.calls +=
-                    compared - std::min(compared, (*board_).fieldItems * fieldCallsPerLong);
-            }
         }
+        report_.calls = totalCalls(report_);
         comparison.parseLongs = options_.parseLongs;
         comparison.parseLongsAll = options_.parseLongsAll;
     }
@@ -766,7 +775,60 @@ unsigned coresAvailable() noexcept {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-CheckReport runCheck(const Options& options, const std::function<void(double)>& progress) {
+namespace {
+
+// Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
+// in a child process so that a build that crashes or hangs here is left to the sweep to report.
+std::optional<double> timeFieldPairs(const Options& options, Children& children) {
+    struct Timing {
+        std::atomic<std::uint32_t> loading{0};
+        std::atomic<bool> done{false};
+        double secondsPerPair = 0.0;
+        std::uint32_t answers = 0; // kept, so that the calls are made
+    };
+    Shared<Timing> timing(1);
+    const pid_t pid = children.start();
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        const std::array<LibraryLoad, loadCount> loads =
+            loadAll(options, (*timing).loading, [](std::size_t, const LibraryLoad&) {});
+        const auto current = reinterpret_cast<FieldFunction>(
+            loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        const auto earlier = reinterpret_cast<FieldFunction>(
+            loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        if (current == nullptr || earlier == nullptr) {
+            endChild(3);
+        }
+        constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
+        std::uint32_t sum = 0;
+        const auto started = Clock::now();
+        for (std::uint64_t i = 0; i < pairs; ++i) {
+            const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
+            const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
+            const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
+            sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        (*timing).secondsPerPair = seconds / static_cast<double>(pairs);
+        (*timing).answers = sum;
+        (*timing).done.store(true, std::memory_order_release);
+        endChild(0);
+    }
+    // The loads, then the calls, each within the time limit.
+    static_cast<void>(
+        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children));
+    if (!(*timing).done.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return (*timing).secondsPerPair;
+}
+
+} // namespace
+
+CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
+                     const std::function<void(double)>& estimated) {
     CheckReport report;
     report.longs = static_cast<std::uint64_t>(std::int64_t{options.last} - options.first) + 1;
     Children children;
@@ -778,6 +840,14 @@ CheckReport runCheck(const Options& options, const std::function<void(double)>& 
     lookAtSearchPath(options, report);
     if (report.error.empty()) {
         report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
+        if (options.parseLongsAll && estimated &&
+            report.comparison.compared(Function::ParseDword)) {
+            if (const std::optional<double> perPair = timeFieldPairs(options, children)) {
+                // The small fields of every Long are nearly all of the work.
+                const double pairs = static_cast<double>(report.longs * everyLongPairs);
+                estimated(pairs * *perPair / std::min<double>(report.jobs, coresAvailable()));
+            }
+        }
         const auto started = Clock::now();
         Sweep sweep(options, report, progress, children);
         report.error = sweep.run();

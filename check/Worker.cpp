@@ -1,5 +1,6 @@
 #include "Worker.h"
 
+#include <array>
 #include <utility>
 
 namespace check {
@@ -520,6 +521,10 @@ private:
             slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
         if (got != expected) [[unlikely]] {
+            if (const std::uint32_t key = WordMemo::keyOf(word); key != WordMemo::noKey) {
+                const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+                static_cast<void>(board_.byteFailed[byte].claimed(key));
+            }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
                    expected, got, Outcome::wrong);
         }
@@ -637,18 +642,19 @@ Called comparedFunctions(const Bindings& current, const Bindings& earlier) noexc
 }
 
 ItemKind kindOf(const Board& board, std::uint64_t item) noexcept {
-    std::uint64_t begin = board.sweepItems;
-    if (item < begin) {
-        return ItemKind::sweep;
-    }
-    if (item < (begin += board.fieldItems)) {
-        return ItemKind::field;
-    }
-    if (item < (begin += board.wordItems)) {
-        return ItemKind::word;
-    }
-    if (item < (begin += board.extraFieldItems)) {
-        return ItemKind::extraField;
+    // Each kind's items follow the last kind's.
+    const std::array<std::pair<std::uint64_t, ItemKind>, 4> kinds = {{
+        {board.sweepItems, ItemKind::sweep},
+        {board.fieldItems, ItemKind::field},
+        {board.wordItems, ItemKind::word},
+        {board.extraFieldItems, ItemKind::extraField},
+    }};
+    std::uint64_t end = 0;
+    for (const auto& [items, kind] : kinds) {
+        end += items;
+        if (item < end) {
+            return kind;
+        }
     }
     return ItemKind::everyLong;
 }

@@ -1,6 +1,7 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
 #include "LoadDiagnostics.h"
+#include "Merge.h"
 #include "Options.h"
 #include "PlatformLibrary.h"
 #include "Progress.h"
@@ -71,10 +72,29 @@ int main(int argc, char** argv) {
     }
 
     check::CheckReport report;
-    {
+    check::Options shown = options; // the range and options the report is written with
+    if (!options.merge.empty()) {
+        check::Joined joined = check::joinReports(options.merge);
+        if (!joined.error.empty()) {
+            std::fprintf(stderr, "quarnel-check: %s\n", joined.error.c_str());
+            return usageOrLoadError;
+        }
+        report = std::move(joined.report);
+        joined.options.json = options.json;
+        shown = joined.options;
+    } else {
         // On standard error, so that it shows whatever standard output is sent to.
         check::Progress progress(stderr, options.progress);
-        report = check::runCheck(options, [&progress](double done) { progress.show(done); });
+        report = check::runCheck(
+            options, [&progress](double done) { progress.show(done); },
+            [&progress](double seconds) {
+                std::fprintf(stderr,
+                             "quarnel-check: --parse-longs all compares ParseDword on every Long "
+                             "of the range with every start and length from 0 to 33: about %s "
+                             "at the pace of a first try\n",
+                             check::durationText(seconds).c_str());
+                progress.expect(seconds);
+            });
     }
     // Which file answered is in the report; what the loader passed over on its way is said
     // here, as the window says it.
@@ -88,7 +108,7 @@ int main(int argc, char** argv) {
     std::fputs(notes.c_str(), stderr);
 
     const std::string text =
-        options.json ? check::jsonReport(report, options) : check::textReport(report, options);
+        shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
     if (const int error = writeReport(text); error != 0) {
         return reportLost(error);
     }
@@ -105,6 +125,6 @@ int main(int argc, char** argv) {
         // take is an error of the command line or the system.
         return report.libraryFault ? contractFails : usageOrLoadError;
     }
-    return check::holds(report, options.strictField) && check::alike(report) ? contractsHold
-                                                                             : contractFails;
+    return check::holds(report, shown.strictField) && check::alike(report) ? contractsHold
+                                                                           : contractFails;
 }

@@ -108,7 +108,7 @@ row "Measure" "quarnel_test" "Baseline" "Ratio" "Goal"
 row "---" "---:" "---:" "---:" "---"
 row "Start-up to first painted frame, median of $runs (ms)" "$(fixed "${start_ms[0]}" 1)" \
     "$(fixed "${start_ms[1]}" 1)" \
-    "$(ratio "${start_ms[0]}" "${start_ms[1]}")" "at most 1.05"
+    "$(ratio "${start_ms[0]}" "${start_ms[1]}")" "at most 1.03"
 row "Peak memory at first frame, median (KiB)" "${start_kib[0]}" "${start_kib[1]}" \
     "$(ratio "${start_kib[0]}" "${start_kib[1]}")" "at most 1.05"
 for button in Command1 Command2 Command3; do
