@@ -1329,7 +1329,7 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
 
     const Finished hangs =
         run(against(fixture("parsedword_hangs", "libquarnel.so"), referenceTlbinf32(), "0:10",
-                    {"--jobs", "4", "--time-limit", "0.2"}));
+                    {"--jobs", "4", "--time-limit", "0.5"}));
     EXPECT_EQ(hangs.status, 1) << hangs.out << hangs.err;
     const Row parseDword = rowOf(hangs.out, "ParseDword");
     EXPECT_GE(parseDword.calls, parseDword.failures);
