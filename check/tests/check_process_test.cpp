@@ -898,6 +898,42 @@ INSTANTIATE_TEST_SUITE_P(
                true}),
     [](const testing::TestParamInfo<Change>& param) { return param.param.name; });
 
+TEST(Against, TheJsonDocumentHoldsTheComparison) {
+    const Finished result =
+        run(against(fixture("byte1_crash", "libquarnel.so"), referenceTlbinf32(), "74000:75000",
+                    {"--against", referenceQuarnel(), "--json"}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json& comparison = document["comparison"];
+    EXPECT_FALSE(comparison["alike"].get<bool>());
+    EXPECT_EQ(comparison["earlier"][0]["path"], referenceQuarnel());
+    EXPECT_EQ(comparison["earlier"][0]["sha256"], sha256sum(referenceQuarnel()));
+    // quarnel's functions only: TLBINF32 has no earlier build here.
+    ASSERT_EQ(comparison["functions"].size(), 6U) << comparison.dump(2);
+    const nlohmann::json& byte1 = comparison["functions"][1];
+    EXPECT_EQ(byte1["name"], "Byte1");
+    EXPECT_EQ(byte1["inputs"], 1001);
+    EXPECT_EQ(byte1["differences"], 1);
+    ASSERT_EQ(byte1["first"].size(), 1U);
+    const nlohmann::json& difference = byte1["first"][0];
+    EXPECT_EQ(difference["long"], 74565);
+    EXPECT_EQ(difference["new"]["reply"], "crashed");
+    EXPECT_EQ(difference["new"]["status"], 11);
+    EXPECT_EQ(difference["old"]["reply"], "answered");
+    EXPECT_EQ(difference["old"]["value"], 0x23);
+    EXPECT_EQ(difference["text"],
+              "Byte1(74565): new crashed with signal 11 (Segmentation fault), old 35 (23)");
+
+    const Finished alike =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:1000",
+                    {"--against-tlbinf32", copied(referenceTlbinf32(), "json"), "--json"}));
+    ASSERT_EQ(alike.status, 0) << alike.out << alike.err;
+    const nlohmann::json same = nlohmann::json::parse(alike.out);
+    EXPECT_TRUE(same["comparison"]["alike"].get<bool>());
+    EXPECT_TRUE(same["holds"].get<bool>());
+    EXPECT_EQ(same["comparison"]["functions"].size(), 4U);
+}
+
 TEST(Against, AFunctionMissingInOneBuildIsADifference) {
     struct Case {
         const char* name;
