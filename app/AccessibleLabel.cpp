@@ -1,5 +1,6 @@
 #include "AccessibleLabel.h"
 
+#include "Form1.h"
 #include "Label.h"
 
 #include <QFontMetrics>
@@ -14,6 +15,9 @@ Label& AccessibleLabel::label() const {
 
 QString AccessibleLabel::text(QAccessible::Text kind) const {
     if (kind == QAccessible::Name) {
+        if (auto* window = qobject_cast<Form1*>(label().window())) {
+            window->nameForAssistiveTechnologies();
+        }
         const QString name = label().accessibleName();
         return name.isEmpty() ? label().caption() : name;
     }

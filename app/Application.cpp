@@ -3,13 +3,26 @@
 #include "Identity.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <cstdint>
+#include <span>
 
 namespace {
 
+#include "quarnel_test-pixels.inc"
+
+// The icon's two sixteen-colour images, from pixels built into the program: an image file
+// would have the toolkit look for image plugins and decode it before the first frame.
+QPixmap iconImage(std::span<const std::uint32_t> pixels, int size) {
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.data()), size, size,
+                                     QImage::Format_ARGB32_Premultiplied));
+}
+
 QIcon programIcon() {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/quarnel_test-16x16-16.png"));
-    icon.addFile(QStringLiteral(":/icons/quarnel_test-32x32-16.png"));
+    icon.addPixmap(iconImage(icon16x16, 16));
+    icon.addPixmap(iconImage(icon32x32, 32));
     return icon;
 }
 

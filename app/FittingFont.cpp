@@ -2,10 +2,13 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int smallestPixelSize = 6;
+constexpr double allowance = 0.25;
 
 bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     const QFontMetricsF metrics(font);
@@ -19,19 +22,47 @@ bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     return true;
 }
 
-} // namespace
-
-QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
-    if (fitsWhole(base, boxes)) {
-        return base;
-    }
-    QFont font = base;
-    for (int size = QFontInfo(base).pixelSize() - 1; size > smallestPixelSize; --size) {
-        font.setPixelSize(size);
-        if (fitsWhole(font, boxes)) {
-            return font;
+// How far the base font may at most be scaled with every caption still inside its room,
+// measured at the base size: a line's width and height grow with the pixel size. A wrapped
+// caption may take fewer lines in a smaller font, so only its widest line and one line's height
+// bound it. 1 when nothing bounds it below the base size.
+double largestScale(const QFont& base, std::span<const CaptionBox> boxes) {
+    const QFontMetricsF metrics(base);
+    double scale = 1.0;
+    for (const CaptionBox& box : boxes) {
+        const QRectF room(box.room);
+        const QRectF needed = metrics.boundingRect(room, box.flags, box.caption);
+        const double height =
+            (box.flags & Qt::TextWordWrap) != 0 ? metrics.height() : needed.height();
+        if (needed.width() > room.width()) {
+            scale = std::min(scale, room.width() / needed.width());
+        }
+        if (height > room.height()) {
+            scale = std::min(scale, room.height() / height);
         }
     }
-    font.setPixelSize(smallestPixelSize);
+    return scale;
+}
+
+} // namespace
+
+// Each size tried loads a font engine and lays every caption out again, before the first frame:
+// the size comes from one measurement at the base size, and then as a rule only that size is
+// checked.
+QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
+    const int baseSize = QFontInfo(base).pixelSize();
+    // Advances are rounded to whole pixels at each size, so a caption's width is only nearly in
+    // proportion to the size: an allowance of a quarter of a pixel size keeps the estimate from
+    // falling just below a size that fits.
+    const double scaled = std::floor(baseSize * largestScale(base, boxes) + allowance);
+    int size = std::clamp(static_cast<int>(scaled), smallestPixelSize, baseSize);
+    QFont font = base;
+    if (size < baseSize) {
+        font.setPixelSize(size);
+    }
+    // A wrapped caption that keeps its lines, or the allowance, can need a pixel less.
+    while (size > smallestPixelSize && !fitsWhole(font, boxes)) {
+        font.setPixelSize(--size);
+    }
     return font;
 }

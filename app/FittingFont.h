@@ -14,6 +14,8 @@ struct CaptionBox {
 };
 
 // The base font's family at the largest whole pixel size, no larger than the base, at which
-// every caption lies whole inside its room, measured with the font's own metrics. When even
-// the smallest size does not fit, the smallest size.
+// every caption lies whole inside its room. The size is read from the captions measured at the
+// base size, scaled, and checked with the font's own metrics at that size, then a pixel smaller
+// at a time while a caption does not fit. When even the smallest size does not fit, the
+// smallest size.
 QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes);

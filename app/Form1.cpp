@@ -46,9 +46,6 @@ QWidget* makeControl(const controls::Control& entry, QWidget* window) {
     widget->setObjectName(qText(entry.name));
     widget->setGeometry(pixels(entry.left), pixels(entry.top), pixels(entry.width),
                         pixels(entry.height));
-    if (entry.kind == controls::Kind::autoSizeLabel) {
-        widget->adjustSize();
-    }
     return widget;
 }
 
@@ -57,7 +54,8 @@ constexpr std::array<std::size_t, 8> label1Places{
     placeOf("Label1(4)"), placeOf("Label1(5)"), placeOf("Label1(6)"), placeOf("Label1(7)"),
 };
 
-// The label beside each text box, which names the box for assistive technologies.
+// The label beside each text box, which names the box for assistive technologies (the
+// toolkit reads the name from the label whose buddy the box is).
 constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
     {placeOf("Label6"), placeOf("Text1")},
     {placeOf("lblreassemble"), placeOf("Text2")},
@@ -90,7 +88,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         controls_[place] = makeControl(controls::form1[place], this);
     }
     fitFont();
-    nameForAssistiveTechnologies();
+    // Auto-size labels take their size once the font is chosen, not once more before.
+    for (QWidget* widget : controls_) {
+        if (auto* label = qobject_cast<Label*>(widget); label && label->autoSize()) {
+            label->adjustSize();
+        }
+    }
+    for (const auto& [label, box] : labelledBoxes) {
+        control<Label>(label).setBuddy(controls_[box]);
+    }
 
     connect(&command1(), &QPushButton::clicked, this,
             [this] { run(commands::interpretUsingQuarnel); });
@@ -137,9 +143,17 @@ Label& Form1::lblResult() const {
 }
 
 void Form1::run(void (*command)(Form1&)) {
+    // Commands never overlap: a click that arrives while one runs (inside its explanation box
+    // or its failure report, where a modal box does not stop a screen reader's press action,
+    // or from any other source) does nothing.
+    if (commandRunning_) {
+        return;
+    }
+    commandRunning_ = true;
     std::optional<Failure> failure;
     try {
         command(*this);
+        commandRunning_ = false;
         return;
     } catch (const Failure& stopped) {
         failure = stopped;
@@ -148,19 +162,21 @@ void Form1::run(void (*command)(Form1&)) {
     } catch (...) {
         failure = Failure::toolkitFailure("an unexpected error");
     }
+    // The program ends after the report: commandRunning_ stays set, so no click runs again.
     showFailureReport(this, *failure);
     emit commandFailed();
 }
 
-// A cell's caption is only its value; its name says which byte and base it shows. Each text box
-// is named by the label beside it, and the two result labels by what they hold.
+// A cell's caption is only its value; its name says which byte and base it shows. The two
+// result labels are named by what they hold.
 void Form1::nameForAssistiveTechnologies() {
+    if (named_) {
+        return;
+    }
+    named_ = true;
     for (int row = 0; row < 4; ++row) {
         label1(row).setAccessibleName(QStringLiteral("byte %1, decimal").arg(row));
         label1(4 + row).setAccessibleName(QStringLiteral("byte %1, hexadecimal").arg(row));
-    }
-    for (const auto& [label, box] : labelledBoxes) {
-        control<Label>(label).setBuddy(controls_[box]);
     }
     label7().setAccessibleName(QStringLiteral("Reassembled, hexadecimal"));
     lblResult().setAccessibleName(QStringLiteral("Result"));

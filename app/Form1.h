@@ -26,6 +26,11 @@ public:
     Label& label7() const;
     Label& lblResult() const;
 
+    // Gives the labels whose captions do not say what they show their names for assistive
+    // technologies. The labels' accessible interface calls it when one first asks for a name,
+    // so that start-up does not wait for it; later calls do nothing.
+    void nameForAssistiveTechnologies();
+
 signals:
     // A command failed and its report has been closed: the program is to end, not go on.
     void commandFailed();
@@ -33,8 +38,9 @@ signals:
 private:
     void run(void (*command)(Form1&));
     void fitFont();
-    void nameForAssistiveTechnologies();
     template <typename Control> Control& control(std::size_t place) const;
 
     std::array<QWidget*, 26> controls_{};
+    bool commandRunning_ = false;
+    bool named_ = false;
 };

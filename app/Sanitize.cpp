@@ -70,17 +70,42 @@ bool isReplacedCodePoint(char32_t codePoint) noexcept {
            codePoint == 0x2029U;
 }
 
-std::string sanitize(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+// Calls `put` with each piece of the sanitized text, in order; stops when `put` says no.
+template <typename Put> void eachPiece(std::string_view text, Put put) noexcept {
     while (!text.empty()) {
         const Decoded decoded = decode(text);
-        if (decoded.wellFormed && !isReplacedCodePoint(decoded.codePoint)) {
-            out.append(text.substr(0, decoded.length));
-        } else {
-            out.append(replacement);
+        const bool kept = decoded.wellFormed && !isReplacedCodePoint(decoded.codePoint);
+        if (!put(kept ? text.substr(0, decoded.length) : replacement)) {
+            return;
         }
         text.remove_prefix(decoded.length);
     }
+}
+
+} // namespace
+
+std::string sanitize(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    eachPiece(text, [&out](std::string_view piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
+}
+
+std::size_t sanitizeInto(std::string_view text, std::span<char> out) noexcept {
+    std::size_t written = 0;
+    eachPiece(text, [&](std::string_view piece) noexcept {
+        if (piece.size() > out.size() - written) {
+            return false;
+        }
+        for (const char byte : piece) {
+            out[written++] = byte;
+        }
+        return true;
+    });
+    return written;
 }

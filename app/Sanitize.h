@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,10 @@
 //   "\xED\xA0\x80"          -> "\uFFFD\uFFFD\uFFFD"       (a surrogate)
 //   "\xC2\x9B"              -> "\uFFFD"                   (C1 control U+009B)
 std::string sanitize(std::string_view text);
+
+// The same rule without allocating, for a signal handler: writes the sanitized text into `out`,
+// as much as fits without cutting a character, and returns the number of bytes written.
+std::size_t sanitizeInto(std::string_view text, std::span<char> out) noexcept;
 
 // Whether a well-formed code point is one that sanitize() replaces.
 bool isReplacedCodePoint(char32_t codePoint) noexcept;

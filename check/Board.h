@@ -4,6 +4,7 @@
 // worker's place in it, what each worker has found, and the words whose bytes are already
 // checked.
 
+#include "Compare.h"
 #include "Tally.h"
 
 #include <array>
@@ -18,7 +19,35 @@ constexpr std::uint64_t notStarted = ~std::uint64_t{0};
 // once rather than each call, and finds the call again only when one never returned.
 constexpr std::uint64_t somewhereInLong = std::uint64_t{1} << 62U;
 
+// Set in a position whose call is the earlier build's: the current build's call there returned,
+// with the answer the slot holds.
+constexpr std::uint64_t earlierCall = std::uint64_t{1} << 61U;
+constexpr std::uint64_t positionOf(std::uint64_t mark) noexcept {
+    return mark & ~(somewhereInLong | earlierCall);
+}
+
 enum class WorkerState : std::uint32_t { running, finished, loadFailed };
+
+// The libraries a process loads: the checked builds, then the earlier ones.
+constexpr std::size_t loadCount = libraryCount * buildCount;
+
+// Where a process is in loading the libraries, kept in shared memory so that a load which
+// crashes or hangs can be named: 0 before the first, then loadingLibrary(i) for load i, then
+// allLoaded.
+constexpr std::uint32_t loadingLibrary(std::size_t load) noexcept {
+    return static_cast<std::uint32_t>(load) + 1;
+}
+constexpr std::uint32_t allLoaded = loadCount + 1;
+constexpr bool inLoad(std::uint32_t loading) noexcept {
+    return loading >= 1 && loading <= loadCount;
+}
+constexpr std::size_t libraryAt(std::uint32_t loading) noexcept {
+    return loading - 1;
+}
+// How many libraries were loaded before that point.
+constexpr std::size_t loadedBefore(std::uint32_t loading) noexcept {
+    return loading == 0 ? 0 : loading - 1;
+}
 
 // One worker's place; a worker that replaces a crashed one takes over its slot.
 struct Slot {
@@ -31,9 +60,14 @@ struct Slot {
     // The low and high word of the Long, stored before lobyte or hibyte is called with one.
     std::array<std::atomic<std::uint32_t>, 2> words{};
     std::atomic<WorkerState> state{WorkerState::running};
+    std::atomic<std::uint32_t> loading{0};
     // Set by a worker sent to find which call of a Long never returned, when all of them did.
     std::atomic<bool> located{false};
+    // The current build's answer, stored before the earlier build is called with the same input
+    // in a marked call.
+    std::atomic<std::uint32_t> currentAnswer{0};
     Tally tally;
+    CompareTally compare;
 };
 
 // Words whose upper 16 bits are all clear or all set, one bit each: lobyte and hibyte are
@@ -61,24 +95,48 @@ public:
         return (cell.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
     }
 
+    bool has(std::uint32_t key) const noexcept {
+        return (cells_[key / 64U].load(std::memory_order_relaxed) >> (key % 64U) & 1U) != 0;
+    }
+
+    static constexpr std::uint32_t keys = 0x20000U;
+
 private:
-    std::array<std::atomic<std::uint64_t>, 0x20000U / 64U> cells_{};
+    std::array<std::atomic<std::uint64_t>, keys / 64U> cells_{};
+};
+
+// What an item of the queue holds.
+enum class ItemKind : std::uint8_t {
+    sweep,      // Longs of the range, every call checked, and compared when comparing
+    field,      // a Long of fieldLongs(): ParseDword with every start and length
+    word,       // lobyte or hibyte, compared on every word
+    extraField, // a Long of --parse-longs N, ParseDword compared with every start and length
+    everyLong,  // Longs of the range, ParseDword compared on the small fields
 };
 
 struct Board {
     // The sweep's Longs first (sweepItems items of sweepItemLongs each, the last maybe
-    // shorter), then one item per Long of the ParseDword set.
+    // shorter), then one item per Long of the ParseDword set, then the comparison's own items
+    // in the order of ItemKind.
     std::int64_t first = 0;
     std::uint64_t longs = 0;
     std::uint64_t sweepItemLongs = 1;
     std::uint64_t sweepItems = 0;
+    std::uint64_t fieldItems = 0;
+    std::uint64_t wordItems = 0;
+    std::uint64_t extraFieldItems = 0;
+    std::uint64_t everyLongLongs = 0;
+    std::uint64_t everyLongItemLongs = 1;
+    std::uint64_t everyLongItems = 0;
     std::uint64_t items = 0;
 
     std::atomic<std::uint64_t> nextItem{0};
     std::atomic<std::uint64_t> positionsDone{0}; // for the progress bar
     // Functions no longer called, after crashing or hanging too often; read at a worker's start.
     std::array<std::atomic<bool>, functionCount> stopped{};
-    std::array<WordMemo, 2> byteMemo; // lobyte, hibyte
+    std::array<std::atomic<bool>, functionCount> earlierStopped{}; // likewise, the earlier build
+    std::array<WordMemo, 2> byteMemo;                              // lobyte, hibyte
+    std::array<WordMemo, 2> byteFailed; // the words of byteMemo whose byte was wrong
 };
 
 // Shared between processes: atomics that take no lock (a lock would live in one process),

@@ -7,18 +7,22 @@
 
 namespace check {
 
-LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file) {
-    LibraryLoad load;
+std::string libraryFile(Library library, const std::optional<std::string>& file) {
     if (file) {
         // A path, so that the loader takes this very file and does not search.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(*file, error);
-        load.fileName = error ? *file : absolute.string();
-    } else {
-        load.fileName = platform::libraryFileName(libraryName(library));
+        return error ? *file : absolute.string();
     }
+    return platform::libraryFileName(libraryName(library));
+}
 
-    platform::Opened opened = platform::openLibrary(load.fileName);
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file, Build build) {
+    LibraryLoad load;
+    load.fileName = libraryFile(library, file);
+
+    platform::Opened opened = build == Build::earlier ? platform::openLibraryApart(load.fileName)
+                                                      : platform::openLibrary(load.fileName);
     if (opened.handle == nullptr) {
         load.error = std::move(opened.error);
         return load;

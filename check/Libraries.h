@@ -3,6 +3,7 @@
 // Loading the two libraries through the project's binding layer, by name through the
 // platform's usual search or from a given file.
 
+#include "Compare.h"
 #include "Contract.h"
 #include "OutsideAbi.h"
 
@@ -21,8 +22,14 @@ struct LibraryLoad {
     std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
 };
 
-// `file` replaces the search when given; a bare file name is taken as one in the current folder.
-LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file);
+// What the loader is asked for: the platform's file name for the library, searched for, or
+// `file` made absolute, so that the loader takes that very file (a bare file name is taken as
+// one in the current folder).
+std::string libraryFile(Library library, const std::optional<std::string>& file);
+
+// An earlier build, always given by its file, is loaded apart from everything loaded before.
+LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file,
+                        Build build = Build::current);
 
 // The functions as the callers declare them.
 using ByteFunction = outside::ByteResult(OUTSIDE_CALL*)(std::int32_t);

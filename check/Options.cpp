@@ -18,6 +18,7 @@ constexpr unsigned maxJobs = 1024;
 // as a hang of a sound library.
 constexpr double minTimeLimit = 0.1;
 constexpr double maxTimeLimit = 3600.0;
+constexpr std::uint64_t maxParseLongs = 0xFFFFFFFFULL;
 
 // A Long in decimal, or its 32 bits in hexadecimal after "0x".
 std::optional<std::int32_t> readLong(std::string_view text) {
@@ -62,9 +63,10 @@ public:
                "quarnel-check") {
         app_.set_help_flag();
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        app_.get_formatter()->column_width(26);
-        app_.footer("Exit status: 0 every contract holds, 1 a contract fails, 2 usage or load "
-                    "error.");
+        app_.get_formatter()->column_width(28);
+        app_.footer(
+            "Exit status: 0 every contract holds and the builds answer alike, 1 a contract\n"
+            "fails or the builds differ, 2 usage or load error.");
         describe(options);
         app_.set_help_flag("-h,--help", "print this help and end");
         app_.set_version_flag("--version", versionText(), "print the version and end");
@@ -114,6 +116,39 @@ private:
                   options.tlbinf32File = std::string(text);
                   return !text.empty();
               });
+        value("--against", "PATH", "hold the quarnel against this earlier build",
+              "--against needs the path of the earlier build", [&options](std::string_view text) {
+                  options.againstQuarnel = std::string(text);
+                  return !text.empty();
+              });
+        value("--against-tlbinf32", "PATH", "hold the TLBINF32 against this earlier build",
+              "--against-tlbinf32 needs the path of the earlier build",
+              [&options](std::string_view text) {
+                  options.againstTlbinf32 = std::string(text);
+                  return !text.empty();
+              });
+        value("--parse-longs", "N|all",
+              "compare ParseDword on N more Longs, or on all with fields to 33",
+              "--parse-longs needs a number of Longs up to " + std::to_string(maxParseLongs) +
+                  ", or all",
+              [&options](std::string_view text) {
+                  if (text == "all") {
+                      options.parseLongsAll = true;
+                      return true;
+                  }
+                  const auto count = readNumber<std::uint64_t>(text);
+                  if (!count || *count > maxParseLongs) {
+                      return false;
+                  }
+                  options.parseLongs = *count;
+                  return true;
+              });
+        app_.add_option("--merge", options.merge,
+                        "join the --json reports of disjoint ranges into one")
+            ->type_name("REPORT.json")
+            ->expected(1, -1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        needs_.emplace("--merge", "--merge needs the JSON reports to join");
         flag("--json", "print the result as one JSON document", options.json);
         value("-j,--jobs", "N", "worker processes (default: one per core)",
               "--jobs needs a whole number from 1 to " + std::to_string(maxJobs),
@@ -218,6 +253,20 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         parsed.options.version = true;
     } catch (const CLI::ParseError& error) {
         parsed.error = line.errorText(error);
+        return parsed;
+    }
+    const Options& options = parsed.options;
+    const Options defaults;
+    const bool checking = options.quarnelFile || options.tlbinf32File || options.againstQuarnel ||
+                          options.againstTlbinf32 || options.parseLongs != 0 ||
+                          options.parseLongsAll || options.jobs != 0 || options.strictField ||
+                          options.first != defaults.first || options.last != defaults.last;
+    if (!options.merge.empty() && checking) {
+        parsed.error = "--merge joins reports and checks nothing: it takes no option but --json";
+        return parsed;
+    }
+    if ((options.parseLongs != 0 || options.parseLongsAll) && !options.againstQuarnel) {
+        parsed.error = "--parse-longs compares ParseDword with an earlier build: give --against";
     }
     return parsed;
 }

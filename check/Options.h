@@ -5,12 +5,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace check {
 
 struct Options {
     std::optional<std::string> quarnelFile;  // loaded by the platform's search when empty
     std::optional<std::string> tlbinf32File; // likewise
+    // Earlier builds to hold the checked ones against, by path.
+    std::optional<std::string> againstQuarnel;
+    std::optional<std::string> againstTlbinf32;
+    // Longs beyond fieldLongs() on which ParseDword is compared with every start and length.
+    std::uint64_t parseLongs = 0;
+    // ParseDword compared on every Long of the range, with every start and length from 0 to 33.
+    bool parseLongsAll = false;
+    // JSON reports of disjoint ranges to join instead of checking.
+    std::vector<std::string> merge;
     bool json = false;
     bool strictField = false;
     unsigned jobs = 0; // 0: one per core

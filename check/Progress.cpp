@@ -1,12 +1,11 @@
 #include "Progress.h"
 
+#include "Terminal.h"
+
 #include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace check {
 
@@ -16,45 +15,30 @@ constexpr int barWidth = 40;
 // The time left is guessed from the pace so far once this much is done.
 constexpr double estimateFrom = 0.01;
 
-constexpr std::array<int, 3> interruptions = {SIGINT, SIGTERM, SIGHUP};
-
-// What the signal handler needs, readable from it.
-std::atomic<int> barDescriptor{-1}; // the terminal's, while a bar is drawn on it
-std::atomic<pid_t> barOwner{0};     // forked workers inherit the handler but draw no bar
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-
-std::array<struct sigaction, interruptions.size()> previous{};
-
-extern "C" void endLineAndStop(int signal) {
-    const int descriptor = barDescriptor.load();
-    if (descriptor >= 0 && getpid() == barOwner.load()) {
-        // Nothing more can be done from here if the terminal is gone.
-        [[maybe_unused]] const ssize_t written = write(descriptor, "\n", 1);
-    }
-    // Ends the process as the signal would have, with its status.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
 bool wantsBar(std::FILE* terminal, bool wanted) noexcept {
-    if (!wanted || isatty(fileno(terminal)) == 0) {
+    if (!wanted) {
         return false;
     }
     const char* term = std::getenv("TERM");
-    return term == nullptr || std::strcmp(term, "dumb") != 0;
+    return (term == nullptr || std::strcmp(term, "dumb") != 0) && terminal::drawsEscapes(terminal);
 }
 
-std::string duration(double seconds) {
+} // namespace
+
+std::string durationText(double seconds) {
     const auto whole = static_cast<long long>(seconds + 0.5);
     if (whole < 60) {
         return std::to_string(whole) + " s";
     }
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%lld:%02lld min", whole / 60, whole % 60);
+    if (whole < 3600) {
+        std::snprintf(text.data(), text.size(), "%lld:%02lld min", whole / 60, whole % 60);
+    } else {
+        std::snprintf(text.data(), text.size(), "%lld h %02lld min", whole / 3600,
+                      whole % 3600 / 60);
+    }
     return text.data();
 }
-
-} // namespace
 
 Progress::Progress(std::FILE* terminal, bool wanted) noexcept
     : terminal_(wantsBar(terminal, wanted) ? terminal : nullptr),
@@ -62,21 +46,13 @@ Progress::Progress(std::FILE* terminal, bool wanted) noexcept
     if (terminal_ == nullptr) {
         return;
     }
-    barOwner.store(getpid());
-    struct sigaction action {};
-    action.sa_handler = endLineAndStop;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < interruptions.size(); ++i) {
-        sigaction(interruptions[i], &action, &previous[i]);
-    }
+    terminal::watch(terminal_);
 }
 
 Progress::~Progress() {
     clear();
     if (terminal_ != nullptr) {
-        for (std::size_t i = 0; i < interruptions.size(); ++i) {
-            sigaction(interruptions[i], &previous[i], nullptr);
-        }
+        terminal::unwatch();
     }
 }
 
@@ -93,20 +69,26 @@ void Progress::show(double fraction) noexcept {
     std::array<char, 8> percent{};
     std::snprintf(percent.data(), percent.size(), "%3d%%", static_cast<int>(fraction * 100));
     line += percent.data();
-    line += "  " + duration(elapsed);
+    line += "  " + durationText(elapsed);
     if (fraction >= estimateFrom && fraction < 1.0) {
-        line += ", about " + duration(elapsed * (1.0 - fraction) / fraction) + " left";
+        line += ", about " + durationText(elapsed * (1.0 - fraction) / fraction) + " left";
+    } else if (expected_ > 0.0 && fraction < 1.0) {
+        line += " of about " + durationText(expected_);
     }
     line += "\033[K"; // a shorter line than the last leaves nothing of it behind
     std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);
     drawn_ = true;
-    barDescriptor.store(fileno(terminal_));
+    terminal::lineOpen(true);
+}
+
+void Progress::expect(double seconds) noexcept {
+    expected_ = seconds;
 }
 
 void Progress::clear() noexcept {
     if (terminal_ != nullptr && drawn_) {
-        barDescriptor.store(-1);
+        terminal::lineOpen(false);
         std::fputs("\r\033[K", terminal_);
         std::fflush(terminal_);
         drawn_ = false;

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Sanitize.h"
 #include "Supervisor.h"
 #include "ValueText.h"
 #include "Version.h"
@@ -146,6 +147,150 @@ std::string padRight(std::string text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// One library's file, digest and exports, under a label of ten columns.
+std::string indent() {
+    return std::string(10, ' ');
+}
+
+// Paths and the loader's words are untrusted: each goes through sanitize() here.
+std::string libraryText(const std::string& label, Library which, const LibraryReport& library) {
+    std::string text = padRight(label, 10);
+    if (!library.loaded) {
+        text += "not loaded: " + sanitize(library.fileName) + "\n";
+        if (!library.error.empty()) {
+            text += indent() + sanitize(library.error) + "\n";
+        }
+        return text;
+    }
+    text += sanitize(library.path.empty() ? library.fileName : library.path) + "\n";
+    text += std::string(10, ' ') + "sha256 " +
+            (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) + "\n";
+    std::string exports;
+    std::string missing;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        if (libraryOf(static_cast<Function>(f)) != which) {
+            continue;
+        }
+        std::string& list = library.present[f] ? exports : missing;
+        list += " " + std::string(functionName(static_cast<Function>(f)));
+    }
+    text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
+    if (!missing.empty()) {
+        text += std::string(10, ' ') + "missing" + missing + "\n";
+    }
+    if (library.loadFailure != LoadFailure::none) {
+        text += indent() + sanitize(library.error) + "\n";
+    }
+    return text;
+}
+
+Outcome outcomeOf(Reply reply) {
+    switch (reply) {
+    case Reply::crashed:
+        return Outcome::crashed;
+    case Reply::hung:
+        return Outcome::hung;
+    case Reply::ended:
+        return Outcome::ended;
+    case Reply::answered:
+        break;
+    }
+    return Outcome::wrong;
+}
+
+std::string answerText(Function function, const Answer& answer) {
+    if (answer.reply == Reply::answered) {
+        return resultText(function, answer.value);
+    }
+    return interruptionText(outcomeOf(answer.reply), answer.status);
+}
+
+// "Byte2(564512345): new 166 (A6), old 165 (A5)".
+std::string differenceText(Function function, const Difference& difference) {
+    return callText(function, difference.call) + ": new " +
+           answerText(function, difference.answers[index(Build::current)]) + ", old " +
+           answerText(function, difference.answers[index(Build::earlier)]);
+}
+
+// Why a function is not compared, or nothing when it is.
+std::string notComparedText(const CheckReport& report, Function function) {
+    const std::size_t library = index(libraryOf(function));
+    const bool inCurrent = report.libraries[library].present[index(function)];
+    const bool inEarlier = report.comparison.earlier[library].present[index(function)];
+    if (!inCurrent && !inEarlier) {
+        return "in both builds";
+    }
+    if (!inCurrent) {
+        return "in the new build";
+    }
+    if (!inEarlier) {
+        return "in the earlier build";
+    }
+    return {};
+}
+
+std::vector<Function> differing(const CheckReport& report) {
+    std::vector<Function> functions;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!report.comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        if (!notComparedText(report, function).empty() ||
+            report.comparison.differenceCount(function) != 0) {
+            functions.push_back(function);
+        }
+    }
+    return functions;
+}
+
+// The comparison with the earlier builds: one row per function of a library that has one.
+std::string comparisonText(const CheckReport& report) {
+    const ComparisonReport& comparison = report.comparison;
+    std::string text = "Held against the earlier build";
+    text += comparison.against[0] && comparison.against[1] ? "s" : "";
+    if (comparison.parseLongsAll) {
+        text += "; ParseDword also on every Long with every start and length from 0 to 33";
+    } else if (comparison.parseLongs != 0) {
+        text += "; ParseDword also on " + std::to_string(comparison.parseLongs) +
+                (comparison.parseLongs == 1 ? " more Long" : " more Longs");
+    }
+    text += ":\n" + padRight("function", 16) + padLeft("inputs", 12) + padLeft("differ", 10) + "\n";
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        text += padRight(std::string(functionName(function)), 16);
+        if (const std::string why = notComparedText(report, function); !why.empty()) {
+            text += padLeft("missing", 12) + "  " + why + ", not compared\n";
+            continue;
+        }
+        text += padLeft(std::to_string(comparison.comparedCount(function)), 12) +
+                padLeft(std::to_string(comparison.differenceCount(function)), 10) + "\n";
+        for (const Difference& difference : comparison.firstDifferences(function)) {
+            text += "    " + differenceText(function, difference) + "\n";
+        }
+        if (comparison.stopped[f]) {
+            text += "    not called in the earlier build any more after " +
+                    std::to_string(interruptionsTaken) + " crashes or hangs\n";
+        }
+    }
+    return text + "\n";
+}
+
+std::string comparisonVerdict(const CheckReport& report) {
+    const std::vector<Function> differ = differing(report);
+    if (differ.empty()) {
+        return "The two builds answer alike.\n";
+    }
+    std::string text = "The builds differ:";
+    for (const Function function : differ) {
+        text += " " + std::string(functionName(function));
+    }
+    return text + "\n";
+}
+
 std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
@@ -181,7 +326,107 @@ Json jsonExample(Function function, const Example& example) {
         json["exitStatus"] = example.status;
     }
     json["text"] = exampleText(function, example);
+    // What --merge needs to put the example back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
+    if (example.outcome == Outcome::vanished) {
+        json["first"] = outcomeName(example.first);
+    }
     return json;
+}
+
+Json jsonRuns(const WordRuns& runs) {
+    Json json = Json::array();
+    for (const auto& run : runs) {
+        json.push_back({run[0], run[1]});
+    }
+    return json;
+}
+
+std::string replyName(Reply reply) {
+    switch (reply) {
+    case Reply::answered:
+        return "answered";
+    case Reply::crashed:
+        return "crashed";
+    case Reply::hung:
+        return "hung";
+    case Reply::ended:
+        return "ended the process";
+    }
+    return "";
+}
+
+std::string secondsText(double seconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", seconds);
+    return text.data();
+}
+
+std::string loadFailureName(LoadFailure failure) {
+    switch (failure) {
+    case LoadFailure::none:
+        return "";
+    case LoadFailure::hung:
+        return "hung";
+    case LoadFailure::crashed:
+        return "crashed";
+    case LoadFailure::ended:
+        return "ended the process";
+    case LoadFailure::notTried:
+        return "not tried";
+    }
+    return "";
+}
+
+Json jsonAnswer(Function function, const Answer& answer) {
+    Json json = {{"reply", replyName(answer.reply)}};
+    if (answer.reply == Reply::answered) {
+        json["value"] = resultNumber(function, answer.value);
+    } else {
+        json["status"] = answer.status;
+    }
+    json["text"] = answerText(function, answer);
+    return json;
+}
+
+Json jsonDifference(Function function, const Difference& difference) {
+    return {
+        {"call", callText(function, difference.call)},
+        {"long", difference.call.value},
+        {"new", jsonAnswer(function, difference.answers[index(Build::current)])},
+        {"old", jsonAnswer(function, difference.answers[index(Build::earlier)])},
+        {"text", differenceText(function, difference)},
+        {"order", difference.order},
+        {"stage", static_cast<unsigned>(difference.call.stage)},
+        {"arguments", difference.call.arguments},
+    };
+}
+
+// How the library's load failed, and which files the search passed over.
+void addLoadFindings(Json& json, const LibraryReport& library) {
+    if (library.loadFailure != LoadFailure::none) {
+        json["error"] = library.error;
+        Json failure = {{"outcome", loadFailureName(library.loadFailure)},
+                        {"inWorker", library.inWorker}};
+        if (library.loadFailure == LoadFailure::hung) {
+            failure["seconds"] = library.loadSeconds;
+        } else if (library.loadFailure == LoadFailure::crashed) {
+            failure["signal"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::ended) {
+            failure["exitStatus"] = library.loadStatus;
+        }
+        json["loadFailure"] = std::move(failure);
+    }
+    if (!library.passedOver.empty()) {
+        Json files = Json::array();
+        for (const diagnostics::PassedOver& file : library.passedOver) {
+            files.push_back({{"path", file.path}, {"reason", file.reason}});
+        }
+        json["passedOver"] = std::move(files);
+    }
 }
 
 Json jsonLibrary(const LibraryReport& library, Library which) {
@@ -192,6 +437,7 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     };
     if (!library.loaded) {
         json["error"] = library.error;
+        addLoadFindings(json, library);
         return json;
     }
     json["path"] = library.path;
@@ -204,10 +450,165 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
         }
     }
     json["exports"] = std::move(exports);
+    addLoadFindings(json, library);
     return json;
 }
 
+Json jsonComparison(const CheckReport& report) {
+    const ComparisonReport& comparison = report.comparison;
+    Json earlier = Json::array();
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        if (comparison.against[i]) {
+            earlier.push_back(jsonLibrary(comparison.earlier[i], static_cast<Library>(i)));
+        }
+    }
+    Json functions = Json::array();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (!comparison.against[index(libraryOf(function))]) {
+            continue;
+        }
+        Json row = {{"name", functionName(function)},
+                    {"library", libraryName(libraryOf(function))}};
+        if (const std::string why = notComparedText(report, function); !why.empty()) {
+            row["missing"] = why;
+            functions.push_back(std::move(row));
+            continue;
+        }
+        row["inputs"] = comparison.comparedCount(function);
+        row["differences"] = comparison.differenceCount(function);
+        row["stopped"] = comparison.stopped[f];
+        Json first = Json::array();
+        for (const Difference& difference : comparison.firstDifferences(function)) {
+            first.push_back(jsonDifference(function, difference));
+        }
+        row["first"] = std::move(first);
+        // Apart, for --merge: the work that depends on the range, and the sampled work that
+        // every report of a split range repeats.
+        for (const Share share : {Share::ofRange, Share::sampled}) {
+            const auto& kept = comparison.tally.differences[index(share)][f];
+            Json shown = Json::array();
+            for (std::uint32_t i = 0; i < kept.kept; ++i) {
+                shown.push_back(jsonDifference(function, kept.first[i]));
+            }
+            row[share == Share::ofRange ? "ofRange" : "sampled"] = {
+                {"inputs", comparison.tally.compared[index(share)][f]},
+                {"differences", kept.count},
+                {"first", std::move(shown)},
+            };
+        }
+        functions.push_back(std::move(row));
+    }
+    Json parseLongs = comparison.parseLongs;
+    if (comparison.parseLongsAll) {
+        parseLongs = "all";
+    }
+    return {
+        {"earlier", std::move(earlier)},
+        {"parseLongs", std::move(parseLongs)},
+        {"functions", std::move(functions)},
+        {"alike", alike(report)},
+    };
+}
+
 } // namespace
+
+std::uint64_t totalCalls(const CheckReport& report) noexcept {
+    std::uint64_t calls = 0;
+    for (const FunctionReport& function : report.functions) {
+        calls += function.calls;
+    }
+    const ComparisonReport& comparison = report.comparison;
+    const std::uint64_t checkedFields =
+        report.functions[index(Function::ParseDword)].present ? report.fieldCalls * 2 : 0;
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        // One call of the earlier build for each input compared, and one of the checked build
+        // too where no contract is checked with it: lobyte and hibyte on every word,
+        // ParseDword beyond fieldLongs().
+        const auto function = static_cast<Function>(f);
+        const std::uint64_t compared = comparison.comparedCount(function);
+        calls += compared;
+        if (function == Function::lobyte || function == Function::hibyte) {
+            calls += compared;
+        } else if (function == Function::ParseDword) {
+            calls += compared - std::min(compared, checkedFields);
+        }
+    }
+    return calls;
+}
+
+std::optional<Outcome> outcomeNamed(std::string_view name) {
+    for (const Outcome outcome : {Outcome::wrong, Outcome::crashed, Outcome::hung, Outcome::ended,
+                                  Outcome::garbageCounted, Outcome::vanished}) {
+        if (outcomeName(outcome) == name) {
+            return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> replyNamed(std::string_view name) {
+    for (const Reply reply : {Reply::answered, Reply::crashed, Reply::hung, Reply::ended}) {
+        if (replyName(reply) == name) {
+            return reply;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string loadFailureText(const LibraryReport& library) {
+    const std::string loading =
+        library.inWorker ? "loading it again in a worker process" : "loading it";
+    switch (library.loadFailure) {
+    case LoadFailure::none:
+        return library.error;
+    case LoadFailure::hung:
+        return loading + " did not finish within " + secondsText(library.loadSeconds) + " s";
+    case LoadFailure::crashed:
+        return loading + " ended the process with signal " + std::to_string(library.loadStatus) +
+               " (" + signalName(library.loadStatus) + ")";
+    case LoadFailure::ended:
+        return loading + " ended the process with exit status " +
+               std::to_string(library.loadStatus);
+    case LoadFailure::notTried:
+        return "not tried, as a load before it did not finish";
+    }
+    return library.error;
+}
+
+bool ComparisonReport::compared(Function function) const noexcept {
+    const std::size_t library = index(libraryOf(function));
+    return against[library] && earlier[library].present[index(function)];
+}
+
+std::uint64_t ComparisonReport::comparedCount(Function function) const noexcept {
+    return tally.compared[index(Share::ofRange)][index(function)] +
+           tally.compared[index(Share::sampled)][index(function)];
+}
+
+std::uint64_t ComparisonReport::differenceCount(Function function) const noexcept {
+    return tally.differences[index(Share::ofRange)][index(function)].count +
+           tally.differences[index(Share::sampled)][index(function)].count;
+}
+
+std::vector<Difference> ComparisonReport::firstDifferences(Function function) const {
+    std::array<Share, shareCount> order = {Share::ofRange, Share::sampled};
+    if (function == Function::ParseDword) {
+        std::swap(order[0], order[1]);
+    }
+    std::vector<Difference> first;
+    for (const Share share : order) {
+        const auto& kept = tally.differences[index(share)][index(function)];
+        for (std::uint32_t i = 0; i < kept.kept && first.size() < differencesShown; ++i) {
+            first.push_back(kept.first[i]);
+        }
+    }
+    return first;
+}
+
+bool alike(const CheckReport& report) {
+    return differing(report).empty();
+}
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
     if (!report.error.empty()) {
@@ -224,30 +625,18 @@ bool holds(const CheckReport& report, bool strictField) noexcept {
 std::string textReport(const CheckReport& report, const Options& options) {
     std::string text;
     for (std::size_t i = 0; i < libraryCount; ++i) {
-        const LibraryReport& library = report.libraries[i];
         const auto which = static_cast<Library>(i);
-        text += padRight(std::string(libraryName(which)), 10);
-        if (!library.loaded) {
-            text += "not loaded: " + library.fileName + "\n";
-            continue;
+        text += libraryText(std::string(libraryName(which)), which, report.libraries[i]);
+        if (report.comparison.against[i]) {
+            text += libraryText("  earlier", which, report.comparison.earlier[i]);
         }
-        text += (library.path.empty() ? library.fileName : library.path) + "\n";
-        text += std::string(10, ' ') + "sha256 " +
-                (library.sha256.empty() ? std::string("(file not readable)") : library.sha256) +
-                "\n";
-        std::string exports;
-        std::string missing;
-        for (std::size_t f = 0; f < functionCount; ++f) {
-            if (libraryOf(static_cast<Function>(f)) != which) {
-                continue;
-            }
-            std::string& list = library.present[f] ? exports : missing;
-            list += " " + std::string(functionName(static_cast<Function>(f)));
-        }
-        text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
-        if (!missing.empty()) {
-            text += std::string(10, ' ') + "missing" + missing + "\n";
-        }
+    }
+    if (report.output.bytes != 0) {
+        text += padRight("Output", 10) + "the libraries wrote " +
+                std::to_string(report.output.bytes) +
+                (report.output.bytes == 1 ? " byte" : " bytes") +
+                " to standard output and error; the first line:\n" + indent() +
+                sanitize(report.output.firstLine) + "\n";
     }
     if (!report.error.empty()) {
         return text;
@@ -257,8 +646,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
     std::array<char, 64> seconds{};
     std::snprintf(seconds.data(), seconds.size(), "%.1f", report.seconds);
     text += padRight("Longs", 10) + decimal(options.first) + " to " + decimal(options.last) + " (" +
-            std::to_string(longs) + "), " + std::to_string(report.jobs) +
-            (report.jobs == 1 ? " job, " : " jobs, ") + seconds.data() + " s\n\n";
+            std::to_string(longs) + "), ";
+    if (report.joined != 0) {
+        text += "joined from " + std::to_string(report.joined) + " reports, " + seconds.data() +
+                " s of checking\n\n";
+    } else {
+        text += std::to_string(report.jobs) + (report.jobs == 1 ? " job, " : " jobs, ") +
+                seconds.data() + " s\n\n";
+    }
 
     text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) + "\n";
     for (std::size_t f = 0; f < functionCount; ++f) {
@@ -274,6 +669,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
         for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
             text += "    " + exampleText(function, row.failures.first[e]) + "\n";
         }
+        if (row.calls != 0 && row.unreturned == row.calls) {
+            text += "    never completed a call\n";
+        }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
                     " crashes or hangs\n";
@@ -282,10 +680,15 @@ std::string textReport(const CheckReport& report, const Options& options) {
 
     text += "\nParseDword field rule: ";
     const auto& differences = report.fieldDifferences;
-    if (!report.functions[index(Function::ParseDword)].present) {
+    const FunctionReport& parseDword = report.functions[index(Function::ParseDword)];
+    if (!parseDword.present) {
         text += "not checked, ParseDword is missing\n";
+    } else if (report.fieldCalls == 0) {
+        text += "not checked, ParseDword never completed a call\n";
     } else if (differences.count == 0) {
-        text += "agrees with ours in all " + std::to_string(report.fieldCalls) + " calls\n";
+        text += (parseDword.stopped ? "agrees with ours in the " : "agrees with ours in all ") +
+                std::to_string(report.fieldCalls) + " calls" +
+                (parseDword.stopped ? " made before it was no longer called" : "") + "\n";
     } else {
         text += "differs from ours in " + std::to_string(differences.count) + " of " +
                 std::to_string(report.fieldCalls) + " calls" +
@@ -308,6 +711,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
                                      : 0.0);
     text += std::to_string(report.calls) + " calls, " + rate.data() + " G calls/s\n\n";
 
+    if (report.comparison.any()) {
+        text += comparisonText(report);
+    }
     const std::vector<Function> broken = failing(report);
     if (broken.empty() && (!options.strictField || differences.count == 0)) {
         text += "Every contract holds.\n";
@@ -320,6 +726,9 @@ std::string textReport(const CheckReport& report, const Options& options) {
             text += " ParseDword (field rule, --strict-field)";
         }
         text += "\n";
+    }
+    if (report.comparison.any()) {
+        text += comparisonVerdict(report);
     }
     return text;
 }
@@ -335,6 +744,9 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         libraries.push_back(jsonLibrary(report.libraries[i], static_cast<Library>(i)));
     }
     json["libraries"] = std::move(libraries);
+    json["emptySearchPathEntry"] = report.emptySearchEntry;
+    json["libraryOutput"] = {{"bytes", report.output.bytes},
+                             {"firstLine", sanitize(report.output.firstLine)}};
     if (!report.error.empty()) {
         json["error"] = report.error;
     } else {
@@ -353,15 +765,17 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
                 counterexamples.push_back(jsonExample(function, row.failures.first[e]));
             }
-            functions.push_back({
-                {"name", functionName(function)},
-                {"library", libraryName(libraryOf(function))},
-                {"present", row.present},
-                {"calls", row.calls},
-                {"failures", row.failures.count},
-                {"stopped", row.stopped},
-                {"counterexamples", std::move(counterexamples)},
-            });
+            Json entry = {
+                {"name", functionName(function)}, {"library", libraryName(libraryOf(function))},
+                {"present", row.present},         {"calls", row.calls},
+                {"failures", row.failures.count}, {"unreturned", row.unreturned},
+                {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
+            };
+            if (function == Function::lobyte || function == Function::hibyte) {
+                entry["words"] = jsonRuns(row.words);
+                entry["failedWords"] = jsonRuns(row.failedWords);
+            }
+            functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
         Json differences = Json::array();
@@ -381,6 +795,9 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             {"strict", options.strictField},
             {"first", std::move(differences)},
         };
+    }
+    if (report.error.empty() && report.comparison.any()) {
+        json["comparison"] = jsonComparison(report);
     }
     json["holds"] = holds(report, options.strictField);
     // Paths and loader messages may hold any bytes: each ill-formed UTF-8 sequence becomes

@@ -3,34 +3,97 @@
 // What a check found, and the two forms in which it is written: text for a person, JSON for a
 // program.
 
+#include "Compare.h"
+#include "LoadDiagnostics.h"
 #include "Options.h"
 #include "Tally.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace check {
 
+// How a load of a library went wrong in the library's own code, rather than being refused by
+// the loader: a fault of the library, so a contract fails.
+enum class LoadFailure : std::uint8_t {
+    none,
+    hung,     // did not finish within the time limit
+    crashed,  // ended the process loading it with a signal
+    ended,    // ended the process loading it without a signal
+    notTried, // not loaded, as a load before it in the same process failed so
+};
+
 struct LibraryReport {
     std::string fileName; // what the loader was asked for
-    bool loaded = false;
-    std::string error;  // why it was not loaded
-    std::string path;   // the file loaded
-    std::string sha256; // of that file; empty when it could not be read
+    bool loaded = false;  // by the first process, which loads every library to see them
+    std::string error;    // why it was not loaded, or how a load of it failed
+    std::string path;     // the file loaded
+    std::string sha256;   // of that file; empty when it could not be read
     std::array<bool, functionCount> present{};
+    LoadFailure loadFailure = LoadFailure::none;
+    bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
+    std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
+    double loadSeconds = 0.0;    // the time limit that a load which hung was given
+    // Files named like the library on the loader's search path that it did not take, when it
+    // was searched for by name.
+    std::vector<diagnostics::PassedOver> passedOver;
 };
+
+// Keys of words as WordMemo gives them, as runs from..to, both included.
+using WordRuns = std::vector<std::array<std::uint32_t, 2>>;
 
 struct FunctionReport {
     bool present = false;
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
+    std::uint64_t unreturned = 0; // of the calls, those that crashed, hung or ended the process
     FirstExamples<failuresKept> failures;
+    // For lobyte and hibyte: the words called once however many Longs give them, and those of
+    // them whose byte was wrong, so that reports of disjoint ranges count each word once.
+    WordRuns words;
+    WordRuns failedWords;
+};
+
+// What the libraries wrote to standard output and error in the processes that loaded them:
+// kept out of the report, but said.
+struct LibraryOutput {
+    std::uint64_t bytes = 0;
+    std::string firstLine; // as written, without its newline, cut short when long
+};
+
+// The checked builds held against earlier ones, where any are given.
+struct ComparisonReport {
+    std::array<bool, libraryCount> against{}; // which libraries have an earlier build
+    std::array<LibraryReport, libraryCount> earlier;
+    // Not compared any more after crashing or hanging too often in the earlier build.
+    std::array<bool, functionCount> stopped{};
+    CompareTally tally;
+    std::uint64_t parseLongs = 0;
+    bool parseLongsAll = false;
+
+    bool any() const noexcept { return against[0] || against[1]; }
+    // Compared at all: given an earlier build and present in both.
+    bool compared(Function function) const noexcept;
+    std::uint64_t comparedCount(Function function) const noexcept;
+    std::uint64_t differenceCount(Function function) const noexcept;
+    // The first differences of a function in the order the calls are made: for ParseDword
+    // the sampled Longs before the Longs of the range.
+    std::vector<Difference> firstDifferences(Function function) const;
 };
 
 struct CheckReport {
     std::array<LibraryReport, libraryCount> libraries;
-    std::string error; // a load error: nothing was checked
+    ComparisonReport comparison;
+    std::string error;         // nothing, or not everything, was checked
+    bool libraryFault = false; // the error is a library's: its load crashed or hung
+    LibraryOutput output;
+    // The loader's search path, as the variable that sets it reads (empty without one).
+    std::string searchPath;
+    bool emptySearchEntry = false; // which makes the loader search the current directory
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
     FirstExamples<differencesKept> fieldDifferences;
@@ -38,11 +101,27 @@ struct CheckReport {
     unsigned jobs = 0;
     double seconds = 0.0;
     std::uint64_t calls = 0;
+    std::size_t joined = 0; // the reports it was joined from by --merge; 0 for a check
 };
+
+// The calls a report stands for, from its counts.
+std::uint64_t totalCalls(const CheckReport& report) noexcept;
+
+// How the JSON document names outcomes and replies, read back.
+std::optional<Outcome> outcomeNamed(std::string_view name);
+std::optional<Reply> replyNamed(std::string_view name);
+
+// How a load of the library failed, in the words of the report; the loader's words when it
+// refused it.
+std::string loadFailureText(const LibraryReport& library);
 
 // Every contract holds: all functions present, none failed, and, when the field rule is held
 // strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
+
+// The checked builds answer as the earlier ones wherever both were called, and export the same
+// functions; true when no earlier build is given.
+bool alike(const CheckReport& report);
 
 // The report as a person reads it: the files, then one row per function with its first
 // counterexamples written as the window writes numbers, then the ParseDword field rule.

@@ -1,20 +1,23 @@
 #include "Supervisor.h"
 
 #include "Board.h"
+#include "Children.h"
 #include "Libraries.h"
+#include "LoadDiagnostics.h"
+#include "PlatformLibrary.h"
+#include "Sanitize.h"
 #include "Sha256.h"
 #include "Worker.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -29,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr auto progressInterval = std::chrono::milliseconds(100);
-// Loading may take longer than a call: the loader may have files to find and map.
-constexpr double loadTimeLimit = 30.0;
 
 // Objects in memory that forked processes share. A process that a library ended never runs a
 // destructor, and the supervisor reads what the workers left there, so what lives here must
@@ -70,31 +71,23 @@ template <std::size_t N> void copyText(std::array<char, N>& to, const std::strin
 
 struct ProbeEntry {
     bool loaded = false;
-    std::array<char, 4096> fileName{};
     std::array<char, 4096> path{};
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
 };
 
 struct Probe {
-    std::array<ProbeEntry, libraryCount> entries;
+    // The checked builds first; each filled once its library is loaded.
+    std::array<ProbeEntry, loadCount> entries;
+    std::atomic<std::uint32_t> loading{0};
     std::atomic<bool> done{false};
 };
 
-// A child process ends without cores and without outliving us; what it prints is its own.
-void becomeChild(pid_t parent) noexcept {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-        _exit(125);
-    }
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-}
-
-pid_t forkChild() {
+// Ends a child after its work: what the libraries wrote and is still buffered goes out.
+[[noreturn]] void endChild(int status) noexcept {
     std::fflush(stdout);
     std::fflush(stderr);
-    return fork();
+    _exit(status);
 }
 
 struct Ended {
@@ -109,27 +102,70 @@ Ended endedHow(int status) noexcept {
     return {false, WEXITSTATUS(status)};
 }
 
-// Waits for one child, killing it past the time limit. Empty when it was killed.
-std::optional<Ended> waitWithin(pid_t pid, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+// The file option of load i: the checked builds, then the earlier ones.
+const std::optional<std::string>& fileOption(const Options& options, std::size_t load) {
+    const std::array<const std::optional<std::string>*, loadCount> files = {
+        &options.quarnelFile, &options.tlbinf32File, &options.againstQuarnel,
+        &options.againstTlbinf32};
+    return *files[load];
+}
+
+bool givenEarlier(const Options& options, std::size_t library) {
+    return fileOption(options, libraryCount + library).has_value();
+}
+
+// Made, or made only when given: an earlier build.
+bool wanted(const Options& options, std::size_t load) {
+    return load < libraryCount || givenEarlier(options, load % libraryCount);
+}
+
+// The checked builds, then the earlier ones; an earlier build that is not given stays unloaded
+// with no file name. `loading` says which load is under way; `loaded` is handed each load as
+// soon as it is done.
+template <typename Loaded>
+std::array<LibraryLoad, loadCount> loadAll(const Options& options,
+                                           std::atomic<std::uint32_t>& loading, Loaded loaded) {
+    std::array<LibraryLoad, loadCount> loads;
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (!wanted(options, i)) {
+            continue;
+        }
+        loading.store(loadingLibrary(i), std::memory_order_release);
+        loads[i] = loadLibrary(static_cast<Library>(i % libraryCount), fileOption(options, i),
+                               i < libraryCount ? Build::current : Build::earlier);
+        loaded(i, loads[i]);
+    }
+    loading.store(allLoaded, std::memory_order_release);
+    return loads;
+}
+
+// Waits for the probe, killing it when one load takes longer than the time limit. Empty when
+// it was killed.
+std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& loading,
+                                  double seconds, Children& children) {
+    const auto limit = std::chrono::duration<double>(seconds);
+    std::uint32_t last = loading.load(std::memory_order_acquire);
+    auto lastMove = Clock::now();
     for (;;) {
         int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
             return endedHow(status);
         }
-        if (Clock::now() > deadline) {
+        if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
+            last = now;
+            lastMove = Clock::now();
+        } else if (Clock::now() - lastMove > limit) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return std::nullopt;
         }
-        std::this_thread::sleep_for(pollInterval);
+        children.readOutput(pollInterval);
     }
 }
 
-std::array<LibraryLoad, libraryCount> loadBoth(const Options& options) {
-    return {loadLibrary(Library::quarnel, options.quarnelFile),
-            loadLibrary(Library::tlbinf32, options.tlbinf32File)};
+LibraryReport& reportOf(CheckReport& report, std::size_t load) {
+    return load < libraryCount ? report.libraries[load]
+                               : report.comparison.earlier[load % libraryCount];
 }
 
 std::string describeEnd(const Ended& ended) {
@@ -141,70 +177,128 @@ std::string describeEnd(const Ended& ended) {
     return "exit status " + std::to_string(ended.code);
 }
 
-// Loads both libraries in a child process, so that a library that crashes or hangs while it
+// The error line of a library that was not loaded.
+std::string cannotLoad(std::size_t load, const LibraryReport& library) {
+    return "cannot load " + std::string(load >= libraryCount ? "the earlier " : "") +
+           std::string(libraryName(static_cast<Library>(load % libraryCount))) + " from " +
+           sanitize(library.fileName) + ": " + sanitize(library.error);
+}
+
+// A load that crashed or hung: the library's own code failed, in the probe or in a worker.
+void loadFailed(CheckReport& report, std::size_t load, const std::optional<Ended>& ended,
+                double timeLimit, bool inWorker) {
+    LibraryReport& library = reportOf(report, load);
+    library.loadFailure = !ended             ? LoadFailure::hung
+                          : ended->signalled ? LoadFailure::crashed
+                                             : LoadFailure::ended;
+    library.loadStatus = ended ? ended->code : 0;
+    library.loadSeconds = timeLimit;
+    library.inWorker = inWorker;
+    library.error = loadFailureText(library);
+    report.libraryFault = true;
+    report.error = cannotLoad(load, library);
+}
+
+// Loads the libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
-std::string probeLibraries(const Options& options, CheckReport& report) {
+std::string probeLibraries(const Options& options, CheckReport& report, Children& children) {
     Shared<Probe> probe(1);
-    const pid_t parent = getpid();
-    const pid_t pid = forkChild();
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (i >= libraryCount) {
+            report.comparison.against[i % libraryCount] = givenEarlier(options, i % libraryCount);
+        }
+        if (wanted(options, i)) {
+            reportOf(report, i).fileName =
+                libraryFile(static_cast<Library>(i % libraryCount), fileOption(options, i));
+        }
+    }
+    const pid_t pid = children.start();
     if (pid < 0) {
         return std::string("cannot start a process: ") + std::strerror(errno);
     }
     if (pid == 0) {
-        becomeChild(parent);
-        const std::array<LibraryLoad, libraryCount> loads = loadBoth(options);
-        for (std::size_t i = 0; i < libraryCount; ++i) {
+        loadAll(options, (*probe).loading, [&probe](std::size_t i, const LibraryLoad& load) {
             ProbeEntry& entry = (*probe).entries[i];
-            entry.loaded = loads[i].loaded;
-            copyText(entry.fileName, loads[i].fileName);
-            copyText(entry.path, loads[i].path);
-            copyText(entry.error, loads[i].error);
+            entry.loaded = load.loaded;
+            copyText(entry.path, load.path);
+            copyText(entry.error, load.error);
             for (std::size_t f = 0; f < functionCount; ++f) {
-                entry.present[f] = loads[i].addresses[f] != nullptr;
+                entry.present[f] = load.addresses[f] != nullptr;
             }
-        }
+        });
         (*probe).done.store(true, std::memory_order_release);
-        _exit(0);
+        endChild(0);
     }
 
-    const std::optional<Ended> ended = waitWithin(pid, loadTimeLimit);
-    if (!(*probe).done.load(std::memory_order_acquire)) {
-        if (!ended) {
-            return "loading the libraries took longer than " +
-                   std::to_string(static_cast<int>(loadTimeLimit)) + " s";
-        }
-        return "loading the libraries ended the process (" + describeEnd(*ended) + ")";
-    }
+    const std::optional<Ended> ended =
+        waitForProbe(pid, (*probe).loading, options.timeLimit, children);
+    const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
+    const bool done = (*probe).done.load(std::memory_order_acquire);
+    const std::size_t reached = done ? loadCount : loadedBefore(loading);
     std::string error;
-    for (std::size_t i = 0; i < libraryCount; ++i) {
+    for (std::size_t i = 0; i < reached; ++i) {
+        if (!wanted(options, i)) {
+            continue;
+        }
         const ProbeEntry& entry = (*probe).entries[i];
-        LibraryReport& library = report.libraries[i];
-        library.fileName = entry.fileName.data();
+        LibraryReport& library = reportOf(report, i);
         library.loaded = entry.loaded;
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
         if (!library.loaded) {
-            if (!error.empty()) {
-                error += "\n";
-            }
-            error += "cannot load " + std::string(libraryName(static_cast<Library>(i))) + " from " +
-                     library.fileName + ": " + library.error;
+            error += (error.empty() ? "" : "\n") + cannotLoad(i, library);
             continue;
         }
         const std::string& file = library.path.empty() ? library.fileName : library.path;
         library.sha256 = Sha256::ofFile(file).value_or("");
     }
-    return error;
+    if (done) {
+        return error;
+    }
+    if (!inLoad(loading)) {
+        // Between the loads, in our own code: nothing to blame a library for.
+        return "the process loading the libraries ended (" +
+               (ended ? describeEnd(*ended) : std::string("killed after no progress")) + ")";
+    }
+    const std::size_t failed = libraryAt(loading);
+    loadFailed(report, failed, ended, options.timeLimit, false);
+    if (!error.empty()) {
+        report.error = error + "\n" + report.error;
+    }
+    for (std::size_t i = failed + 1; i < loadCount; ++i) {
+        if (wanted(options, i)) {
+            reportOf(report, i).loadFailure = LoadFailure::notTried;
+            reportOf(report, i).error = loadFailureText(reportOf(report, i));
+        }
+    }
+    return report.error;
+}
+
+WordRuns runsOf(const WordMemo& memo) {
+    WordRuns runs;
+    for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
+        if (!memo.has(key)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back()[1] + 1 == key) {
+            runs.back()[1] = key;
+        } else {
+            runs.push_back({key, key});
+        }
+    }
+    return runs;
 }
 
 struct Worker {
     pid_t pid = 0;
     Clock::time_point lastMove;
+    std::uint32_t lastLoading = 0;
     std::uint64_t lastItem = notStarted;
     std::uint64_t lastAt = notStarted;
     bool killedForHang = false;
     Called called{}; // what it calls at every position, as its calls are counted
+    Called compared{};
     bool locating = false;
 };
 
@@ -214,14 +308,28 @@ struct Pending {
     std::uint64_t at = 0; // of the Long
     std::uint64_t segmentStart = 0;
     Called called{};
+    Called compared{};
     Outcome outcome = Outcome::crashed;
     std::int32_t status = 0;
 };
 
+Reply replyOf(Outcome outcome) noexcept {
+    switch (outcome) {
+    case Outcome::hung:
+        return Reply::hung;
+    case Outcome::ended:
+        return Reply::ended;
+    default:
+        return Reply::crashed;
+    }
+}
+
 class Sweep {
 public:
-    Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress)
-        : options_(options), report_(report), progress_(progress), board_(1), slots_(report.jobs) {}
+    Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress,
+          Children& children)
+        : options_(options), report_(report), progress_(progress), children_(children), board_(1),
+          slots_(report.jobs) {}
 
     std::string run() {
         plan();
@@ -243,7 +351,7 @@ public:
                 progress_(doneFraction());
             }
             if (running_ > 0) {
-                std::this_thread::sleep_for(pollInterval);
+                children_.readOutput(pollInterval);
             }
         }
         collect();
@@ -266,10 +374,23 @@ private:
         const std::uint64_t perJob = board.longs / (std::uint64_t{report_.jobs} * 32U) + 1;
         board.sweepItemLongs = std::clamp<std::uint64_t>(perJob, 1024, std::uint64_t{1} << 22U);
         board.sweepItems = (board.longs + board.sweepItemLongs - 1) / board.sweepItemLongs;
-        const std::uint64_t fieldItems =
-            present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
-        board.items = board.sweepItems + fieldItems;
-        totalPositions_ = board.longs * stagesPerLong + fieldItems * fieldCallsPerLong;
+        board.fieldItems = present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
+        const ComparisonReport& comparison = report_.comparison;
+        board.wordItems =
+            comparison.compared(Function::lobyte) || comparison.compared(Function::hibyte) ? 2 : 0;
+        const bool parseDwordCompared = comparison.compared(Function::ParseDword);
+        board.extraFieldItems = parseDwordCompared ? options_.parseLongs : 0;
+        board.everyLongLongs = parseDwordCompared && options_.parseLongsAll ? report_.longs : 0;
+        // A few milliseconds of work each, so that the queue is not what the workers wait on.
+        board.everyLongItemLongs = 4096;
+        board.everyLongItems =
+            (board.everyLongLongs + board.everyLongItemLongs - 1) / board.everyLongItemLongs;
+        board.items = board.sweepItems + board.fieldItems + board.wordItems +
+                      board.extraFieldItems + board.everyLongItems;
+        totalPositions_ = board.longs * stagesPerLong + board.fieldItems * fieldCallsPerLong +
+                          board.wordItems * comparedWords +
+                          board.extraFieldItems * fieldCallsPerLong +
+                          board.everyLongLongs * everyLongPairs;
         workers_.resize(report_.jobs);
         pending_.resize(report_.jobs);
     }
@@ -278,34 +399,63 @@ private:
         return report_.libraries[index(libraryOf(static_cast<Function>(f)))].present[f];
     }
 
+    // Compared by a worker starting now.
+    bool comparedNow(std::size_t f) {
+        return report_.comparison.compared(static_cast<Function>(f)) &&
+               !(*board_).stopped[f].load(std::memory_order_relaxed) &&
+               !(*board_).earlierStopped[f].load(std::memory_order_relaxed);
+    }
+
     bool start(std::size_t i, std::optional<Resume> resume) {
         Slot& slot = slots_[i];
         slot.state.store(WorkerState::running, std::memory_order_relaxed);
         slot.item.store(notStarted, std::memory_order_relaxed);
         slot.at.store(notStarted, std::memory_order_relaxed);
         slot.located.store(false, std::memory_order_relaxed);
-        const pid_t parent = getpid();
-        const pid_t pid = forkChild();
+        slot.loading.store(0, std::memory_order_relaxed);
+        // What the worker calls and compares is settled here, so that it and what is counted
+        // for it agree however soon after this another function is stopped.
+        Called called{};
+        Called compared{};
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            called[f] = present(f) && !(*board_).stopped[f].load(std::memory_order_relaxed);
+            compared[f] = comparedNow(f);
+        }
+        const pid_t pid = children_.start();
         if (pid < 0) {
             return false;
         }
         if (pid == 0) {
-            becomeChild(parent);
-            const std::array<LibraryLoad, libraryCount> loads = loadBoth(options_);
+            const std::array<LibraryLoad, loadCount> loads =
+                loadAll(options_, slot.loading, [](std::size_t, const LibraryLoad&) {});
             std::array<void*, functionCount> addresses{};
+            std::array<void*, functionCount> earlierAddresses{};
+            std::array<void*, functionCount> locating{};
+            std::array<void*, functionCount> locatingEarlier{};
             for (std::size_t f = 0; f < functionCount; ++f) {
-                const LibraryLoad& load = loads[index(libraryOf(static_cast<Function>(f)))];
-                if (!load.loaded) {
+                const std::size_t library = index(libraryOf(static_cast<Function>(f)));
+                const LibraryLoad& load = loads[library];
+                const LibraryLoad& earlier = loads[libraryCount + library];
+                if (!load.loaded || (report_.comparison.against[library] && !earlier.loaded)) {
                     slot.state.store(WorkerState::loadFailed, std::memory_order_release);
-                    _exit(3);
+                    endChild(3);
                 }
-                if (!(*board_).stopped[f].load(std::memory_order_relaxed)) {
+                if (called[f]) {
                     addresses[f] = load.addresses[f];
                 }
+                if (compared[f]) {
+                    earlierAddresses[f] = earlier.addresses[f];
+                }
+                if (resume && resume->locate && resume->calls[f]) {
+                    locating[f] = load.addresses[f];
+                }
+                if (resume && resume->locate && resume->comparisons[f]) {
+                    locatingEarlier[f] = earlier.addresses[f];
+                }
             }
-            const Bindings bindings = bindFunctions(addresses);
-            runWorker(*board_, slot, bindings, resume);
-            _exit(0);
+            runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(earlierAddresses),
+                      Locating{bindFunctions(locating), bindFunctions(locatingEarlier)}, resume);
+            endChild(0);
         }
         Worker& worker = workers_[i];
         worker = Worker{};
@@ -313,9 +463,9 @@ private:
         worker.locating = resume && resume->locate;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
-            worker.called[f] = present(f) && function != Function::lobyte &&
-                               function != Function::hibyte &&
-                               !(*board_).stopped[f].load(std::memory_order_relaxed);
+            worker.called[f] =
+                called[f] && function != Function::lobyte && function != Function::hibyte;
+            worker.compared[f] = compared[f];
         }
         worker.lastMove = Clock::now();
         ++running_;
@@ -340,6 +490,7 @@ private:
             Worker& worker = workers_[i];
             const bool hung = worker.killedForHang;
             const Called called = worker.called;
+            const Called compared = worker.compared;
             worker.pid = 0;
             Slot& slot = slots_[i];
             if (worker.locating && slot.located.load(std::memory_order_acquire)) {
@@ -355,33 +506,48 @@ private:
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
+            const Ended ended = endedHow(status);
+            if (const std::uint32_t loading = slot.loading.load(std::memory_order_acquire);
+                inLoad(loading)) {
+                loadFailed(report_, libraryAt(loading),
+                           hung ? std::nullopt : std::optional<Ended>(ended), options_.timeLimit,
+                           true);
+                return report_.error;
+            }
             if (item == notStarted || mark == notStarted) {
                 return "a worker process ended before its first call (" +
-                       describeEnd(endedHow(status)) + ")";
+                       (hung ? std::string("killed after no progress") : describeEnd(ended)) + ")";
             }
-            const Ended ended = endedHow(status);
             const Outcome outcome = hung              ? Outcome::hung
                                     : ended.signalled ? Outcome::crashed
                                                       : Outcome::ended;
             const std::int32_t code =
                 hung ? static_cast<std::int32_t>(options_.timeLimit * 1000.0) : ended.code;
             std::optional<Resume> resume;
-            if (worker.locating) {
-                // Found: the call that did not return the first time has not returned again.
-                const Pending& first = pending_[i];
-                interrupted(slot, item, mark, first.outcome, first.status, first.segmentStart,
-                            first.called);
-                resume = Resume{item, mark + 1};
-            } else if ((mark & somewhereInLong) != 0) {
-                const std::uint64_t at = mark & ~somewhereInLong;
+            if ((mark & somewhereInLong) != 0 && !worker.locating) {
+                const std::uint64_t at = positionOf(mark);
                 pending_[i] =
-                    Pending{item,   at,      slot.segmentStart.load(std::memory_order_relaxed),
-                            called, outcome, code};
-                resume = Resume{item, at, true};
+                    Pending{item,   at,       slot.segmentStart.load(std::memory_order_relaxed),
+                            called, compared, outcome,
+                            code};
+                resume = Resume{item, at, true, called, compared};
             } else {
-                interrupted(slot, item, mark, outcome, code,
-                            slot.segmentStart.load(std::memory_order_relaxed), called);
-                resume = Resume{item, mark + 1};
+                // Found at once, or by the worker sent to find it: the call that did not return
+                // the first time has not returned again.
+                Pending lost{
+                    item,   positionOf(mark), slot.segmentStart.load(std::memory_order_relaxed),
+                    called, compared,         outcome,
+                    code};
+                if (worker.locating) {
+                    const Pending& first = pending_[i];
+                    lost.segmentStart = first.segmentStart;
+                    lost.called = first.called;
+                    lost.compared = first.compared;
+                    lost.outcome = first.outcome;
+                    lost.status = first.status;
+                }
+                resume = (mark & earlierCall) != 0 ? earlierInterrupted(slot, lost)
+                                                   : interrupted(slot, lost);
             }
             if (!start(i, resume)) {
                 return std::string("cannot start a worker process: ") + std::strerror(errno);
@@ -390,10 +556,11 @@ private:
     }
 
     // A worker sent to find the call that did not return found that all of the Long's calls
-    // return: the Long is reported, its function being the first one called.
+    // return: the Long is reported, its function being the first one called. The worker is
+    // still at work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
         Board& board = *board_;
-        Slot& slot = slots_[i];
+        const Slot& slot = slots_[i];
         const Pending& first = pending_[i];
         std::uint64_t stage = 0;
         while (stage + 1 < stagesPerLong &&
@@ -404,25 +571,71 @@ private:
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
-        slot.tally.failures[index(functionAt(board, first.item, first.at + stage))].add(example);
-        addCalls(slot.tally, board, first.item, first.segmentStart, first.at, first.called);
+        const std::size_t f = index(functionAt(board, first.item, first.at + stage));
+        found_.failures[f].add(example);
+        ++unreturned_[f];
+        addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
+        addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
+                    first.compared);
+        // The worker makes the Long's calls again, and counts them, unless it no longer calls
+        // this function: then the call that did not return is counted here.
+        if (!workers_[i].called[f]) {
+            ++found_.calls[f];
+        }
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
-    // The call at `at` did not return: a failure of its function, counted as made.
-    void interrupted(Slot& slot, std::uint64_t item, std::uint64_t at, Outcome outcome,
-                     std::int32_t status, std::uint64_t segmentStart, const Called& called) {
+    // The checked build's call at `ended.at` did not return: a failure of its function where
+    // contracts are checked, counted as made. Where it is compared, the earlier build's call
+    // of the same input is made next, by the worker that takes over.
+    Resume interrupted(Slot& slot, const Pending& ended) {
         Board& board = *board_;
-        Example example = interruptedCall(board, slot, item, at);
-        example.outcome = outcome;
-        example.status = status;
+        const std::uint64_t item = ended.item;
+        const std::uint64_t at = ended.at;
         const Function function = functionAt(board, item, at);
-        slot.tally.failures[index(function)].add(example);
+        const ItemKind kind = kindOf(board, item);
+        if (kind == ItemKind::sweep || kind == ItemKind::field) {
+            Example example = interruptedCall(board, slot, item, at);
+            example.outcome = ended.outcome;
+            example.status = ended.status;
+            slot.tally.failures[index(function)].add(example);
+            ++unreturned_[index(function)];
+        }
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        addCalls(slot.tally, board, item, segmentStart, at + 1, called);
-        board.positionsDone.fetch_add(at + 1 - segmentStart, std::memory_order_relaxed);
+        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
+        addCompared(slot.compare, board, item, ended.segmentStart, at, ended.compared);
+        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        Resume resume{item, at + 1};
+        if (ended.compared[index(function)]) {
+            resume.earlierFirst = true;
+            resume.current = Answer{0, ended.status, replyOf(ended.outcome)};
+        }
+        return resume;
+    }
+
+    // The earlier build's call at `ended.at` did not return, the checked build's having given
+    // the answer the slot holds: a difference, counted as compared.
+    Resume earlierInterrupted(Slot& slot, const Pending& ended) {
+        Board& board = *board_;
+        const std::uint64_t item = ended.item;
+        const std::uint64_t at = ended.at;
+        const Function function = functionAt(board, item, at);
+        Difference difference;
+        difference.call = interruptedCall(board, slot, item, at);
+        difference.order = difference.call.order;
+        difference.answers[index(Build::current)].value =
+            slot.currentAnswer.load(std::memory_order_relaxed);
+        difference.answers[index(Build::earlier)] = Answer{0, ended.status, replyOf(ended.outcome)};
+        slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
+        if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
+            board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);
+        }
+        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
+        addCompared(slot.compare, board, item, ended.segmentStart, at + 1, ended.compared);
+        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        return Resume{item, at + 1};
     }
 
     void watchForHangs() {
@@ -437,13 +650,16 @@ private:
                 vanished(i);
                 worker.locating = false;
             }
+            const std::uint32_t loading = slots_[i].loading.load(std::memory_order_relaxed);
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
-            if (item != worker.lastItem || at != worker.lastAt) {
+            // Each load, like each call, is held to the time limit.
+            if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
+                worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
                 worker.lastMove = now;
-            } else if (now - worker.lastMove > limit && at != notStarted) {
+            } else if (now - worker.lastMove > limit) {
                 kill(worker.pid, SIGKILL);
                 worker.killedForHang = true;
             }
@@ -457,7 +673,7 @@ private:
         std::uint64_t done = (*board_).positionsDone.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             const std::uint64_t mark = slots_[i].at.load(std::memory_order_relaxed);
-            const std::uint64_t at = mark & ~somewhereInLong;
+            const std::uint64_t at = positionOf(mark);
             const std::uint64_t start = slots_[i].segmentStart.load(std::memory_order_relaxed);
             if (workers_[i].pid != 0 && mark != notStarted && at >= start) {
                 done += at - start;
@@ -479,33 +695,74 @@ private:
     }
 
     void collect() {
-        Tally total;
+        Tally total = found_;
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             total.merge(slots_[i].tally);
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             FunctionReport& function = report_.functions[f];
+            const auto which = static_cast<Function>(f);
             function.present = present(f);
             function.stopped = (*board_).stopped[f].load(std::memory_order_relaxed);
             function.calls = total.calls[f];
+            function.unreturned = unreturned_[f];
             function.failures = total.failures[f];
-            report_.calls += total.calls[f];
+            if (which == Function::lobyte || which == Function::hibyte) {
+                const std::size_t byte = which == Function::lobyte ? 0 : 1;
+                function.words = runsOf((*board_).byteMemo[byte]);
+                function.failedWords = runsOf((*board_).byteFailed[byte]);
+            }
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
+
+        ComparisonReport& comparison = report_.comparison;
+        comparison.tally.merge(foundCompared_);
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            comparison.tally.merge(slots_[i].compare);
+        }
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            comparison.stopped[f] = (*board_).earlierStopped[f].load(std::memory_order_relaxed);
+        }
+        report_.calls = totalCalls(report_);
+        comparison.parseLongs = options_.parseLongs;
+        comparison.parseLongsAll = options_.parseLongsAll;
     }
 
     const Options& options_;
     CheckReport& report_;
     const std::function<void(double)>& progress_;
+    Children& children_;
     Shared<Board> board_;
     Shared<Slot> slots_;
     std::vector<Worker> workers_;
     std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
+    std::array<std::uint64_t, functionCount> earlierInterruptions_{};
+    // What the supervisor finds about a worker that is still at work.
+    Tally found_;
+    CompareTally foundCompared_;
+    // The calls that did not return, where contracts are checked.
+    std::array<std::uint64_t, functionCount> unreturned_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;
 };
+
+// The files on the loader's search path that it passed over, for the libraries it searched
+// for, and whether the path makes it search the current directory.
+void lookAtSearchPath(const Options& options, CheckReport& report) {
+    const char* variable = platform::searchPathVariable();
+    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
+    report.searchPath = value != nullptr ? value : "";
+    report.emptySearchEntry = variable != nullptr && diagnostics::hasEmptyEntry(report.searchPath);
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        LibraryReport& library = report.libraries[i];
+        if (!fileOption(options, i)) {
+            library.passedOver = diagnostics::passedOver(
+                library.fileName, library.loaded ? library.path : "", report.searchPath);
+        }
+    }
+}
 
 } // namespace
 
@@ -518,18 +775,86 @@ unsigned coresAvailable() noexcept {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-CheckReport runCheck(const Options& options, const std::function<void(double)>& progress) {
+namespace {
+
+// Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
+// in a child process so that a build that crashes or hangs here is left to the sweep to report.
+std::optional<double> timeFieldPairs(const Options& options, Children& children) {
+    struct Timing {
+        std::atomic<std::uint32_t> loading{0};
+        std::atomic<bool> done{false};
+        double secondsPerPair = 0.0;
+        std::uint32_t answers = 0; // kept, so that the calls are made
+    };
+    Shared<Timing> timing(1);
+    const pid_t pid = children.start();
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        const std::array<LibraryLoad, loadCount> loads =
+            loadAll(options, (*timing).loading, [](std::size_t, const LibraryLoad&) {});
+        const auto current = reinterpret_cast<FieldFunction>(
+            loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        const auto earlier = reinterpret_cast<FieldFunction>(
+            loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+        if (current == nullptr || earlier == nullptr) {
+            endChild(3);
+        }
+        constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
+        std::uint32_t sum = 0;
+        const auto started = Clock::now();
+        for (std::uint64_t i = 0; i < pairs; ++i) {
+            const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
+            const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
+            const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
+            sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        (*timing).secondsPerPair = seconds / static_cast<double>(pairs);
+        (*timing).answers = sum;
+        (*timing).done.store(true, std::memory_order_release);
+        endChild(0);
+    }
+    // The loads, then the calls, each within the time limit.
+    static_cast<void>(
+        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children));
+    if (!(*timing).done.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return (*timing).secondsPerPair;
+}
+
+} // namespace
+
+CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
+                     const std::function<void(double)>& estimated) {
     CheckReport report;
     report.longs = static_cast<std::uint64_t>(std::int64_t{options.last} - options.first) + 1;
-    report.error = probeLibraries(options, report);
-    if (!report.error.empty()) {
+    Children children;
+    if (!children.ready()) {
+        report.error = std::string("cannot start a process: ") + std::strerror(errno);
         return report;
     }
-    report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
-    const auto started = Clock::now();
-    Sweep sweep(options, report, progress);
-    report.error = sweep.run();
-    report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    report.error = probeLibraries(options, report, children);
+    lookAtSearchPath(options, report);
+    if (report.error.empty()) {
+        report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
+        if (options.parseLongsAll && estimated &&
+            report.comparison.compared(Function::ParseDword)) {
+            if (const std::optional<double> perPair = timeFieldPairs(options, children)) {
+                // The small fields of every Long are nearly all of the work.
+                const double pairs = static_cast<double>(report.longs * everyLongPairs);
+                estimated(pairs * *perPair / std::min<double>(report.jobs, coresAvailable()));
+            }
+        }
+        const auto started = Clock::now();
+        Sweep sweep(options, report, progress, children);
+        report.error = sweep.run();
+        report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    children.endAll();
+    report.output = children.output();
     return report;
 }
 

@@ -16,7 +16,10 @@ namespace check {
 constexpr std::uint64_t interruptionsTaken = 16;
 
 // `progress` is told the done fraction now and then while the sweep runs.
-CheckReport runCheck(const Options& options, const std::function<void(double)>& progress);
+// With --parse-longs all, `estimated` is told beforehand how many seconds the check is
+// expected to take, from the pace of a first few calls; not told when they did not return.
+CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
+                     const std::function<void(double)>& estimated = {});
 
 unsigned coresAvailable() noexcept;
 

@@ -36,18 +36,18 @@ struct Example {
     Outcome first = Outcome::wrong; // for vanished: what happened the first time
 };
 
-template <std::size_t Kept> struct FirstExamples {
+template <std::size_t Kept, typename Item = Example> struct FirstExamples {
     std::uint64_t count = 0;
     std::uint32_t kept = 0;
-    std::array<Example, Kept> first{};
+    std::array<Item, Kept> first{};
 
-    void add(const Example& example) noexcept {
+    void add(const Item& example) noexcept {
         ++count;
         insert(example);
     }
 
     // Keeps the examples in sweep order whichever worker found them first.
-    void insert(const Example& example) noexcept {
+    void insert(const Item& example) noexcept {
         std::size_t at = kept;
         while (at > 0 && first[at - 1].order > example.order) {
             --at;

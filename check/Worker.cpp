@@ -1,5 +1,6 @@
 #include "Worker.h"
 
+#include <array>
 #include <utility>
 
 namespace check {
@@ -23,101 +24,256 @@ std::uint64_t sweepItemSize(const Board& board, std::uint64_t item) noexcept {
     return std::min(board.sweepItemLongs, board.longs - begin);
 }
 
+// How many positions below x of a sweep item have this stage.
+constexpr std::uint64_t positionsBelow(std::uint64_t x, std::uint64_t stage) noexcept {
+    return x / stagesPerLong + (x % stagesPerLong > stage ? 1 : 0);
+}
+
 // The garbage above start and length of the garbage call for one pair.
 std::array<std::uint32_t, 2> fieldGarbage(std::int32_t value, std::uint64_t pair) noexcept {
     const std::uint64_t seed = (std::uint64_t{bits(value)} << 16U) | pair;
     return {garbage(seed, 0), garbage(seed, 1)};
 }
 
+std::uint64_t everyLongItemSize(const Board& board, std::uint64_t index) noexcept {
+    const std::uint64_t begin = index * board.everyLongItemLongs;
+    return std::min(board.everyLongItemLongs, board.everyLongLongs - begin);
+}
+
+std::uint32_t makeCall(const Bindings& bindings, Function function,
+                       const std::array<std::uint32_t, 4>& a) noexcept {
+    const auto asLong = [](std::uint32_t raw) { return static_cast<std::int32_t>(raw); };
+    switch (function) {
+    case Function::Byte0:
+    case Function::Byte1:
+    case Function::Byte2:
+    case Function::Byte3:
+        return bindings.byte[index(function)](asLong(a[0]));
+    case Function::DwordFromBytes:
+        return bits(bindings.dwordFromBytes(a[0], a[1], a[2], a[3]));
+    case Function::ParseDword:
+        return bits(bindings.parseDword(asLong(a[0]), a[1], a[2]));
+    case Function::loword:
+        return bits(bindings.loword(asLong(a[0])));
+    case Function::hiword:
+        return bits(bindings.hiword(asLong(a[0])));
+    case Function::lobyte:
+        return bindings.lobyte(asLong(a[0]));
+    case Function::hibyte:
+        return bindings.hibyte(asLong(a[0]));
+    }
+    return 0;
+}
+
+// The ParseDword call of a position of a field item: each pair clean, then with garbage.
+std::array<std::uint32_t, 4> fieldArguments(std::int32_t value, std::uint64_t at) noexcept {
+    const std::uint64_t pair = at / 2;
+    const std::array<std::uint32_t, 2> dirt =
+        at % 2 == 0 ? std::array<std::uint32_t, 2>{} : fieldGarbage(value, pair);
+    return {bits(value), static_cast<std::uint32_t>(pair >> 8U) | dirt[0],
+            static_cast<std::uint32_t>(pair & 0xFFU) | dirt[1], 0};
+}
+
+// The Long of a ParseDword item, of fieldLongs() or of the extra ones.
+std::int32_t fieldItemLong(const Board& board, std::uint64_t item) noexcept {
+    const std::uint64_t i = item - board.sweepItems;
+    return i < board.fieldItems ? fieldLongs()[i]
+                                : extraFieldLong(i - board.fieldItems - board.wordItems);
+}
+
+std::uint64_t fieldItemOrderBase(const Board& board, std::uint64_t item) noexcept {
+    const std::uint64_t i = item - board.sweepItems;
+    const std::uint64_t n = i < board.fieldItems ? i : i - board.wordItems;
+    return n * fieldPairs * 2;
+}
+
 class Sweeper {
 public:
-    Sweeper(Board& board, Slot& slot, const Bindings& bindings) noexcept
-        : board_(board), slot_(slot), tally_(slot.tally), bindings_(bindings),
-          called_(calledFunctions(bindings)) {}
+    Sweeper(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier,
+            const Locating& locating) noexcept
+        : board_(board), slot_(slot), tally_(slot.tally), compareTally_(slot.compare),
+          bindings_(bindings), earlier_(earlier), called_(calledFunctions(bindings)),
+          compared_(comparedFunctions(bindings, earlier)), locating_(locating) {}
 
     // Makes the calls of an item from where `start` says, to the item's end.
     void checkItem(const Resume& start) noexcept {
         const std::uint64_t item = start.item;
         slot_.item.store(item, std::memory_order_relaxed);
         slot_.segmentStart.store(start.at, std::memory_order_relaxed);
-        std::uint64_t end = 0;
-        if (item < board_.sweepItems) {
+        std::uint64_t comparedFrom = start.at;
+        if (start.earlierFirst) {
+            earlierOnly(item, start.at - 1, start.current);
+            --comparedFrom;
+        }
+        const std::uint64_t end = positionsOf(board_, item);
+        switch (kindOf(board_, item)) {
+        case ItemKind::sweep:
             if (start.locate) {
                 locateLong(item, start.at / stagesPerLong);
                 slot_.located.store(true, std::memory_order_release);
             }
-            end = sweepItemSize(board_, item) * stagesPerLong;
-            sweep(item, start.at);
-        } else {
-            end = fieldPairs * 2;
+            if (comparing_) {
+                sweep<true>(item, start.at);
+            } else {
+                sweep<false>(item, start.at);
+            }
+            break;
+        case ItemKind::field:
+        case ItemKind::extraField:
             field(item, start.at);
+            break;
+        case ItemKind::word:
+            words(item, start.at);
+            break;
+        case ItemKind::everyLong:
+            everyLong(item, start.at);
+            break;
         }
         addCalls(tally_, board_, item, start.at, end, called_);
+        addCompared(compareTally_, board_, item, comparedFrom, end, compared_);
         board_.positionsDone.fetch_add(end - start.at, std::memory_order_relaxed);
     }
 
 private:
-    void sweep(std::uint64_t item, std::uint64_t startAt) noexcept {
+    template <bool Comparing> void sweep(std::uint64_t item, std::uint64_t startAt) noexcept {
         const std::uint64_t size = sweepItemSize(board_, item);
         const std::uint64_t orderBase = item * board_.sweepItemLongs * stagesPerLong;
         std::uint64_t k = startAt / stagesPerLong;
         if (startAt % stagesPerLong != 0) {
-            checkLong<true>(sweepLong(board_, item, k), k * stagesPerLong, orderBase,
-                            static_cast<unsigned>(startAt % stagesPerLong));
+            checkLong<true, Comparing>(sweepLong(board_, item, k), k * stagesPerLong, orderBase,
+                                       static_cast<unsigned>(startAt % stagesPerLong));
             ++k;
         }
         std::int32_t value = sweepLong(board_, item, k);
         for (; k < size; ++k) {
-            checkLong<false>(value, k * stagesPerLong, orderBase, 0);
+            checkLong<false, Comparing>(value, k * stagesPerLong, orderBase, 0);
             value = static_cast<std::int32_t>(bits(value) + 1U);
         }
     }
 
-    // The calls of one Long that the sweep makes at every Long, each marked, their results
-    // unused: one of them did not return for the worker this one replaces.
-    void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
-        const std::int32_t value = sweepLong(board_, item, k);
-        const std::uint64_t at = k * stagesPerLong;
-        const std::array<std::uint32_t, 2> words = {lowWordOf(value), highWordOf(value)};
-        for (std::uint64_t s = 0; s < stagesPerLong; ++s) {
-            const auto stage = static_cast<Stage>(s);
-            const Function function = functionOf(stage);
-            if (called_[index(function)]) {
-                slot_.at.store(at + s, std::memory_order_relaxed);
-                static_cast<void>(makeCall(function, argumentsOf(stage, value, words)));
+    // The earlier build's call at a position whose call of the current build did not return.
+    void earlierOnly(std::uint64_t item, std::uint64_t at, Answer current) noexcept {
+        const Function function = functionAt(board_, item, at);
+        if (!compared_[index(function)]) {
+            return;
+        }
+        const Example call = interruptedCall(board_, slot_, item, at);
+        slot_.at.store(at | earlierCall, std::memory_order_relaxed);
+        Difference difference;
+        difference.order = call.order;
+        difference.call = call;
+        difference.answers[0] = current;
+        difference.answers[1].value =
+            keptOf(function, makeCall(earlier_, function, call.arguments));
+        compareTally_.differences[index(shareOf(board_, item))][index(function)].add(difference);
+    }
+
+    // Both builds' call at a marked position, held against each other; the current build's is
+    // made first, and a crash in either is found from the mark.
+    [[gnu::always_inline]] void comparedCall(std::uint64_t item, std::uint64_t at,
+                                             std::uint64_t order, Function function,
+                                             const std::array<std::uint32_t, 4>& arguments,
+                                             Share share) noexcept {
+        slot_.at.store(at, std::memory_order_relaxed);
+        const std::uint32_t current = keptOf(function, makeCall(bindings_, function, arguments));
+        slot_.currentAnswer.store(current, std::memory_order_relaxed);
+        slot_.at.store(at | earlierCall, std::memory_order_relaxed);
+        const std::uint32_t earlier = keptOf(function, makeCall(earlier_, function, arguments));
+        if (current != earlier) [[unlikely]] {
+            differed(interruptedCall(board_, slot_, item, at), order, function, share, current,
+                     earlier);
+        }
+    }
+
+    [[gnu::cold, gnu::noinline]] void differed(const Example& call, std::uint64_t order,
+                                               Function function, Share share,
+                                               std::uint32_t current,
+                                               std::uint32_t earlier) noexcept {
+        Difference difference;
+        difference.order = order;
+        difference.call = call;
+        difference.call.order = order;
+        difference.answers[0].value = current;
+        difference.answers[1].value = earlier;
+        compareTally_.differences[index(share)][index(function)].add(difference);
+    }
+
+    // lobyte or hibyte of every word, in both builds.
+    void words(std::uint64_t item, std::uint64_t startAt) noexcept {
+        const Function function = functionAt(board_, item, 0);
+        if (!compared_[index(function)]) {
+            return;
+        }
+        for (std::uint64_t at = startAt; at < comparedWords; ++at) {
+            comparedCall(item, at, at, function, {bits(comparedWord(at))}, Share::sampled);
+        }
+    }
+
+    // ParseDword of every Long of the item with the fields that a 32-bit Long can hold; the
+    // Longs of fieldLongs() are left out, as they get every start and length already.
+    void everyLong(std::uint64_t item, std::uint64_t startAt) noexcept {
+        if (!compared_[index(Function::ParseDword)]) {
+            return;
+        }
+        const std::uint64_t j = item - (board_.items - board_.everyLongItems);
+        const std::uint64_t longsBefore = j * board_.everyLongItemLongs;
+        const std::uint64_t size = everyLongItemSize(board_, j);
+        for (std::uint64_t k = startAt / everyLongPairs; k < size; ++k) {
+            const auto value = static_cast<std::int32_t>(
+                board_.first + static_cast<std::int64_t>(longsBefore + k));
+            if (isFieldLong(value)) [[unlikely]] {
+                continue;
+            }
+            const std::uint64_t from = k == startAt / everyLongPairs ? startAt % everyLongPairs : 0;
+            for (std::uint64_t pair = from; pair < everyLongPairs; ++pair) {
+                const std::uint64_t at = k * everyLongPairs + pair;
+                const std::array<std::uint32_t, 4> arguments = {
+                    bits(value), static_cast<std::uint32_t>(pair / everyLongFieldEnd),
+                    static_cast<std::uint32_t>(pair % everyLongFieldEnd), 0};
+                comparedCall(item, at, longsBefore * everyLongPairs + at, Function::ParseDword,
+                             arguments, Share::ofRange);
             }
         }
     }
 
-    std::uint32_t makeCall(Function function,
-                           const std::array<std::uint32_t, 4>& a) const noexcept {
-        const auto asLong = [](std::uint32_t raw) { return static_cast<std::int32_t>(raw); };
-        switch (function) {
-        case Function::Byte0:
-        case Function::Byte1:
-        case Function::Byte2:
-        case Function::Byte3:
-            return bindings_.byte[index(function)](asLong(a[0]));
-        case Function::DwordFromBytes:
-            return bits(bindings_.dwordFromBytes(a[0], a[1], a[2], a[3]));
-        case Function::ParseDword:
-            return bits(bindings_.parseDword(asLong(a[0]), a[1], a[2]));
-        case Function::loword:
-            return bits(bindings_.loword(asLong(a[0])));
-        case Function::hiword:
-            return bits(bindings_.hiword(asLong(a[0])));
-        case Function::lobyte:
-            return bindings_.lobyte(asLong(a[0]));
-        case Function::hibyte:
-            return bindings_.hibyte(asLong(a[0]));
+    // The calls of one Long that the sweep makes at every Long, each marked, their results
+    // unused: one of them did not return for the worker this one replaces. They are the calls
+    // that worker made, even of a function no longer called since.
+    void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
+        const std::int32_t value = sweepLong(board_, item, k);
+        const std::uint64_t at = k * stagesPerLong;
+        const std::array<std::uint32_t, 2> words = {lowWordOf(value), highWordOf(value)};
+        const Called called = calledFunctions(locating_.current);
+        const Called compared = comparedFunctions(locating_.current, locating_.earlier);
+        for (std::uint64_t s = 0; s < stagesPerLong; ++s) {
+            const auto stage = static_cast<Stage>(s);
+            const Function function = functionOf(stage);
+            if (!called[index(function)]) {
+                continue;
+            }
+            const std::array<std::uint32_t, 4> arguments = argumentsOf(stage, value, words);
+            slot_.at.store(at + s, std::memory_order_relaxed);
+            const std::uint32_t current = makeCall(locating_.current, function, arguments);
+            if (compared[index(function)] && function != Function::lobyte &&
+                function != Function::hibyte) {
+                slot_.currentAnswer.store(keptOf(function, current), std::memory_order_relaxed);
+                slot_.at.store((at + s) | earlierCall, std::memory_order_relaxed);
+                static_cast<void>(makeCall(locating_.earlier, function, arguments));
+            }
         }
-        return 0;
+    }
+
+    // lobyte and hibyte are compared on every word instead, in items of their own.
+    bool comparedInSweep(Stage stage) const noexcept {
+        const Function function = functionOf(stage);
+        return compared_[index(function)] && function != Function::lobyte &&
+               function != Function::hibyte;
     }
 
     // A call being made for one Long. A resumed Long, which starts at the stage after the one
     // that never returned, marks each call; any other marks only the Long, and the calls of
     // lobyte and hibyte, which are not made at every Long.
-    template <bool Resumed> struct Call {
+    template <bool Resumed, bool Comparing> struct Call {
         Sweeper& sweeper;
         std::int32_t value;
         std::uint64_t at;
@@ -174,51 +330,81 @@ private:
 
     // All the calls for one Long, stage by stage. Everything here is inlined: on this path a
     // call of our own would cost as much as the call into the library.
-    template <bool Resumed>
+    template <bool Resumed, bool Comparing>
     [[gnu::always_inline]] void checkLong(std::int32_t value, std::uint64_t at,
                                           std::uint64_t orderBase, unsigned fromStage) noexcept {
-        Call<Resumed> call{*this, value, at, orderBase, fromStage};
+        Call<Resumed, Comparing> call{*this, value, at, orderBase, fromStage};
         if constexpr (!Resumed) {
             call.markLong();
         }
         std::array<std::uint32_t, 2> words{}; // as loword and hiword returned them
-        allStages<Resumed>(call, words, std::make_index_sequence<stagesPerLong>{});
+        allStages(call, words, std::make_index_sequence<stagesPerLong>{});
     }
 
-    template <bool Resumed, std::size_t... stages>
-    [[gnu::always_inline]] void allStages(Call<Resumed>& call, std::array<std::uint32_t, 2>& words,
+    template <typename C, std::size_t... stages>
+    [[gnu::always_inline]] void allStages(C& call, std::array<std::uint32_t, 2>& words,
                                           std::index_sequence<stages...>) noexcept {
-        (stageCall<Resumed, static_cast<Stage>(stages)>(call, words), ...);
+        (stageCall<static_cast<Stage>(stages)>(call, words), ...);
     }
 
-    template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] void stageCall(Call<Resumed>& call,
+    template <Stage stage, bool Resumed, bool Comparing>
+    [[gnu::always_inline]] void stageCall(Call<Resumed, Comparing>& call,
                                           std::array<std::uint32_t, 2>& words) noexcept {
         constexpr Function function = functionOf(stage);
         if constexpr (function == Function::DwordFromBytes) {
-            reassemblyCall<Resumed, stage>(call);
+            reassemblyCall<stage>(call);
         } else if constexpr (function == Function::loword) {
-            words[0] = word<Resumed, stage>(call, bindings_.loword, lowWordOf(call.value));
+            words[0] = word<stage>(call, bindings_.loword, lowWordOf(call.value));
         } else if constexpr (function == Function::hiword) {
-            words[1] = word<Resumed, stage>(call, bindings_.hiword, highWordOf(call.value));
+            words[1] = word<stage>(call, bindings_.hiword, highWordOf(call.value));
         } else if constexpr (function == Function::lobyte || function == Function::hibyte) {
             constexpr std::size_t which = argumentOf(stage) == Argument::lowWord ? 0 : 1;
             const std::uint32_t ofWord = words[which];
             if constexpr (function == Function::lobyte) {
-                wordByte<Resumed, stage>(call, bindings_.lobyte, board_.byteMemo[0], ofWord,
-                                         ofWord & 0xFFU);
+                wordByte<stage>(call, bindings_.lobyte, board_.byteMemo[0], ofWord, ofWord & 0xFFU);
             } else {
-                wordByte<Resumed, stage>(call, bindings_.hibyte, board_.byteMemo[1], ofWord,
-                                         (ofWord >> 8U) & 0xFFU);
+                wordByte<stage>(call, bindings_.hibyte, board_.byteMemo[1], ofWord,
+                                (ofWord >> 8U) & 0xFFU);
             }
         } else {
             static_assert(index(function) < 4, "a stage of a function the sweep does not call");
-            byteCall<Resumed, stage>(call, bindings_.byte[index(function)]);
+            byteCall<stage>(call, bindings_.byte[index(function)]);
         }
     }
 
-    template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] void reassemblyCall(Call<Resumed>& call) noexcept {
+    // The earlier build's call of a stage, with the current build's answer `got`.
+    template <Stage stage, bool Resumed, bool Comparing>
+    [[gnu::always_inline]] void compareStage(Call<Resumed, Comparing>& call,
+                                             const std::array<std::uint32_t, 4>& arguments,
+                                             std::uint32_t got) noexcept {
+        if constexpr (Comparing) {
+            constexpr Function function = functionOf(stage);
+            if (!compared_[index(function)]) [[unlikely]] {
+                return;
+            }
+            const std::uint64_t at = call.at + static_cast<std::uint64_t>(stage);
+            const std::uint32_t current = keptOf(function, got);
+            if constexpr (Resumed) {
+                slot_.currentAnswer.store(current, std::memory_order_relaxed);
+                slot_.at.store(at | earlierCall, std::memory_order_relaxed);
+            }
+            const std::uint32_t earlier = keptOf(function, makeCall(earlier_, function, arguments));
+            if (earlier != current) [[unlikely]] {
+                Example example;
+                example.value = call.value;
+                example.arguments = arguments;
+                example.stage = stage;
+                differed(example, call.orderBase + at, function, Share::ofRange, current, earlier);
+            }
+        } else {
+            static_cast<void>(call);
+            static_cast<void>(arguments);
+            static_cast<void>(got);
+        }
+    }
+
+    template <Stage stage, bool Resumed, bool Comparing>
+    [[gnu::always_inline]] void reassemblyCall(Call<Resumed, Comparing>& call) noexcept {
         if (bindings_.dwordFromBytes == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
@@ -231,10 +417,12 @@ private:
                       argumentOf(stage) == Argument::bytesWithGarbage ? Outcome::garbageCounted
                                                                       : Outcome::wrong);
         }
+        compareStage<stage>(call, arguments, got);
     }
 
-    template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] void byteCall(Call<Resumed>& call, ByteFunction function) noexcept {
+    template <Stage stage, bool Resumed, bool Comparing>
+    [[gnu::always_inline]] void byteCall(Call<Resumed, Comparing>& call,
+                                         ByteFunction function) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
@@ -244,11 +432,12 @@ private:
         if (got != byteOf(call.value, i)) [[unlikely]] {
             call.fail(stage, argumentsOf(stage, call.value, {}), byteOf(call.value, i), got);
         }
+        compareStage<stage>(call, {bits(call.value)}, got);
     }
 
     // The word as the word function returns it, all 32 bits, or ours when it is missing.
-    template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] std::uint32_t word(Call<Resumed>& call, WordFunction function,
+    template <Stage stage, bool Resumed, bool Comparing>
+    [[gnu::always_inline]] std::uint32_t word(Call<Resumed, Comparing>& call, WordFunction function,
                                               std::uint32_t expected) noexcept {
         constexpr std::size_t which = functionOf(stage) == Function::loword ? 0 : 1;
         if constexpr (Resumed) {
@@ -269,12 +458,14 @@ private:
         if ((got & 0xFFFFU) != expected) [[unlikely]] {
             call.fail(stage, argumentsOf(stage, call.value, {}), expected, got);
         }
+        compareStage<stage>(call, {bits(call.value)}, got);
         return got;
     }
 
-    template <bool Resumed, Stage stage>
-    [[gnu::always_inline]] void wordByte(Call<Resumed>& call, ByteFunction function, WordMemo& memo,
-                                         std::uint32_t word, std::uint32_t expected) noexcept {
+    template <Stage stage, bool Resumed, bool Comparing>
+    [[gnu::always_inline]] void wordByte(Call<Resumed, Comparing>& call, ByteFunction function,
+                                         WordMemo& memo, std::uint32_t word,
+                                         std::uint32_t expected) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
@@ -314,44 +505,53 @@ private:
             slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
         if (got != expected) [[unlikely]] {
+            if (const std::uint32_t key = WordMemo::keyOf(word); key != WordMemo::noKey) {
+                const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+                static_cast<void>(board_.byteFailed[byte].claimed(key));
+            }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
                    expected, got, Outcome::wrong);
         }
     }
 
     // ParseDword over every start and length for one Long, each pair clean and then with
-    // garbage above both Bytes. Every call is marked: there are few of them.
+    // garbage above both Bytes, held against our rule for a Long of fieldLongs(), and compared
+    // with the earlier build when there is one. Every call is marked: there are few of them.
     void field(std::uint64_t item, std::uint64_t startAt) noexcept {
-        if (bindings_.parseDword == nullptr) {
+        const bool contract = kindOf(board_, item) == ItemKind::field;
+        const bool comparing = compared_[index(Function::ParseDword)];
+        if (bindings_.parseDword == nullptr || (!contract && !comparing)) {
             return;
         }
-        const std::uint64_t fieldIndex = item - board_.sweepItems;
-        const std::int32_t value = fieldLongs()[fieldIndex];
-        const std::uint64_t orderBase = fieldIndex * fieldPairs * 2;
+        const std::int32_t value = fieldItemLong(board_, item);
+        if (!contract && isFieldLong(value)) {
+            return;
+        }
+        const std::uint64_t orderBase = fieldItemOrderBase(board_, item);
         auto& failures = tally_.failures[index(Function::ParseDword)];
 
         for (std::uint64_t at = startAt; at < fieldPairs * 2; ++at) {
-            const std::uint64_t pair = at / 2;
-            const auto start = static_cast<std::uint8_t>(pair >> 8U);
-            const auto length = static_cast<std::uint8_t>(pair & 0xFFU);
-            const bool clean = at % 2 == 0;
-            const std::array<std::uint32_t, 2> dirt =
-                clean ? std::array<std::uint32_t, 2>{} : fieldGarbage(value, pair);
-            const std::uint32_t startArg = start | dirt[0];
-            const std::uint32_t lengthArg = length | dirt[1];
-
+            const std::array<std::uint32_t, 4> arguments = fieldArguments(value, at);
+            if (!contract) {
+                comparedCall(item, at, orderBase + at, Function::ParseDword, arguments,
+                             Share::sampled);
+                continue;
+            }
             slot_.at.store(at, std::memory_order_relaxed);
-            const std::uint32_t got = bits(bindings_.parseDword(value, startArg, lengthArg));
+            const std::uint32_t got = bits(bindings_.parseDword(value, arguments[1], arguments[2]));
 
             Example example;
             example.order = orderBase + at;
             example.value = value;
-            example.arguments = {bits(value), startArg, lengthArg, 0};
+            example.arguments = arguments;
             example.got = got;
-            if (clean) {
+            if (at % 2 == 0) {
                 ++tally_.fieldCalls;
                 lastClean_ = got;
-                const std::uint32_t ours = bits(referenceField(value, start, length));
+                const auto pair = at / 2;
+                const std::uint32_t ours =
+                    bits(referenceField(value, static_cast<std::uint8_t>(pair >> 8U),
+                                        static_cast<std::uint8_t>(pair & 0xFFU)));
                 if (got != ours) [[unlikely]] {
                     example.expected = ours;
                     tally_.fieldDifferences.add(example);
@@ -362,14 +562,36 @@ private:
                 example.outcome = Outcome::garbageCounted;
                 failures.add(example);
             }
+            if (comparing) {
+                slot_.currentAnswer.store(got, std::memory_order_relaxed);
+                slot_.at.store(at | earlierCall, std::memory_order_relaxed);
+                const std::uint32_t earlier =
+                    bits(earlier_.parseDword(value, arguments[1], arguments[2]));
+                if (earlier != got) [[unlikely]] {
+                    differed(example, orderBase + at, Function::ParseDword, Share::sampled, got,
+                             earlier);
+                }
+            }
         }
     }
 
     Board& board_;
     Slot& slot_;
     Tally& tally_;
+    CompareTally& compareTally_;
     const Bindings bindings_; // a copy: one load fewer for each call
+    const Bindings earlier_;
     Called called_;
+    Called compared_;
+    bool comparing_ = [this] {
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (compared_[f]) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    const Locating locating_; // for the calls of a Long being located
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
     std::array<std::uint32_t, 2> lastWord_{0x5A5A0000U, 0x5A5A0000U};
@@ -390,29 +612,132 @@ Called calledFunctions(const Bindings& bindings) noexcept {
     return called;
 }
 
+Called comparedFunctions(const Bindings& current, const Bindings& earlier) noexcept {
+    const Called inCurrent = calledFunctions(current);
+    const Called inEarlier = calledFunctions(earlier);
+    Called compared{};
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        compared[f] = inCurrent[f] && inEarlier[f];
+    }
+    compared[index(Function::lobyte)] = current.lobyte != nullptr && earlier.lobyte != nullptr;
+    compared[index(Function::hibyte)] = current.hibyte != nullptr && earlier.hibyte != nullptr;
+    return compared;
+}
+
+ItemKind kindOf(const Board& board, std::uint64_t item) noexcept {
+    // Each kind's items follow the last kind's.
+    const std::array<std::pair<std::uint64_t, ItemKind>, 4> kinds = {{
+        {board.sweepItems, ItemKind::sweep},
+        {board.fieldItems, ItemKind::field},
+        {board.wordItems, ItemKind::word},
+        {board.extraFieldItems, ItemKind::extraField},
+    }};
+    std::uint64_t end = 0;
+    for (const auto& [items, kind] : kinds) {
+        end += items;
+        if (item < end) {
+            return kind;
+        }
+    }
+    return ItemKind::everyLong;
+}
+
+std::uint64_t positionsOf(const Board& board, std::uint64_t item) noexcept {
+    switch (kindOf(board, item)) {
+    case ItemKind::sweep:
+        return sweepItemSize(board, item) * stagesPerLong;
+    case ItemKind::field:
+    case ItemKind::extraField:
+        return fieldPairs * 2;
+    case ItemKind::word:
+        return comparedWords;
+    case ItemKind::everyLong:
+        return everyLongItemSize(board, item - (board.items - board.everyLongItems)) *
+               everyLongPairs;
+    }
+    return 0;
+}
+
+Share shareOf(const Board& board, std::uint64_t item) noexcept {
+    const ItemKind kind = kindOf(board, item);
+    return kind == ItemKind::sweep || kind == ItemKind::everyLong ? Share::ofRange : Share::sampled;
+}
+
+void addCompared(CompareTally& tally, const Board& board, std::uint64_t item, std::uint64_t from,
+                 std::uint64_t to, const Called& compared) noexcept {
+    auto& counts = tally.compared[index(shareOf(board, item))];
+    switch (kindOf(board, item)) {
+    case ItemKind::sweep:
+        for (std::uint64_t stage = 0; stage < stagesPerLong; ++stage) {
+            const Function function = functionOf(static_cast<Stage>(stage));
+            if (compared[index(function)] && function != Function::lobyte &&
+                function != Function::hibyte) {
+                counts[index(function)] += positionsBelow(to, stage) - positionsBelow(from, stage);
+            }
+        }
+        return;
+    case ItemKind::field:
+    case ItemKind::extraField:
+        if (compared[index(Function::ParseDword)] &&
+            (kindOf(board, item) == ItemKind::field || !isFieldLong(fieldItemLong(board, item)))) {
+            counts[index(Function::ParseDword)] += to - from;
+        }
+        return;
+    case ItemKind::word: {
+        const Function function = functionAt(board, item, 0);
+        if (compared[index(function)]) {
+            counts[index(function)] += to - from;
+        }
+        return;
+    }
+    case ItemKind::everyLong: {
+        if (!compared[index(Function::ParseDword)] || from >= to) {
+            return;
+        }
+        std::uint64_t made = to - from;
+        // Less the pairs of the Longs of fieldLongs(), which are left out.
+        const std::int64_t longsBefore = static_cast<std::int64_t>(
+            (item - (board.items - board.everyLongItems)) * board.everyLongItemLongs);
+        for (const std::int32_t value : fieldLongs()) {
+            const std::int64_t k = std::int64_t{value} - board.first - longsBefore;
+            if (k < 0) {
+                continue;
+            }
+            const std::uint64_t begin = static_cast<std::uint64_t>(k) * everyLongPairs;
+            const std::uint64_t end = begin + everyLongPairs;
+            if (begin < to && end > from) {
+                made -= std::min(end, to) - std::max(begin, from);
+            }
+        }
+        counts[index(Function::ParseDword)] += made;
+        return;
+    }
+    }
+}
+
 void addCalls(Tally& tally, const Board& board, std::uint64_t item, std::uint64_t from,
               std::uint64_t to, const Called& called) noexcept {
-    if (item >= board.sweepItems) {
+    const ItemKind kind = kindOf(board, item);
+    if (kind == ItemKind::field) {
         if (called[index(Function::ParseDword)]) {
             tally.calls[index(Function::ParseDword)] += to - from;
         }
         return;
     }
-    // How many positions below x have this stage.
-    auto below = [](std::uint64_t x, std::uint64_t stage) {
-        return x / stagesPerLong + (x % stagesPerLong > stage ? 1 : 0);
-    };
+    if (kind != ItemKind::sweep) {
+        return; // the comparison's own items are counted as compared
+    }
     for (std::uint64_t stage = 0; stage < stagesPerLong; ++stage) {
         const Function function = functionOf(static_cast<Stage>(stage));
         if (called[index(function)]) {
-            tally.calls[index(function)] += below(to, stage) - below(from, stage);
+            tally.calls[index(function)] += positionsBelow(to, stage) - positionsBelow(from, stage);
         }
     }
 }
 
-void runWorker(Board& board, Slot& slot, const Bindings& bindings,
-               std::optional<Resume> resume) noexcept {
-    Sweeper sweeper(board, slot, bindings);
+void runWorker(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier,
+               const Locating& locating, std::optional<Resume> resume) noexcept {
+    Sweeper sweeper(board, slot, bindings, earlier, locating);
     if (resume) {
         sweeper.checkItem(*resume);
     }
@@ -427,16 +752,22 @@ void runWorker(Board& board, Slot& slot, const Bindings& bindings,
 }
 
 Function functionAt(const Board& board, std::uint64_t item, std::uint64_t at) noexcept {
-    if (item < board.sweepItems) {
+    switch (kindOf(board, item)) {
+    case ItemKind::sweep:
         return functionOf(static_cast<Stage>(at % stagesPerLong));
+    case ItemKind::word:
+        return item - board.sweepItems - board.fieldItems == 0 ? Function::lobyte
+                                                               : Function::hibyte;
+    default:
+        return Function::ParseDword;
     }
-    return Function::ParseDword;
 }
 
 Example interruptedCall(const Board& board, const Slot& slot, std::uint64_t item,
                         std::uint64_t at) noexcept {
     Example example;
-    if (item < board.sweepItems) {
+    switch (kindOf(board, item)) {
+    case ItemKind::sweep: {
         const std::uint64_t k = at / stagesPerLong;
         const auto stage = static_cast<Stage>(at % stagesPerLong);
         const std::int32_t value = sweepLong(board, item, k);
@@ -448,15 +779,32 @@ Example interruptedCall(const Board& board, const Slot& slot, std::uint64_t item
                                          slot.words[1].load(std::memory_order_relaxed)});
         return example;
     }
-    const std::uint64_t fieldIndex = item - board.sweepItems;
-    const std::int32_t value = fieldLongs()[fieldIndex];
-    const std::uint64_t pair = at / 2;
-    const std::array<std::uint32_t, 2> dirt =
-        at % 2 == 0 ? std::array<std::uint32_t, 2>{} : fieldGarbage(value, pair);
-    example.order = fieldIndex * fieldPairs * 2 + at;
-    example.value = value;
-    example.arguments = {bits(value), static_cast<std::uint32_t>(pair >> 8U) | dirt[0],
-                         static_cast<std::uint32_t>(pair & 0xFFU) | dirt[1], 0};
+    case ItemKind::field:
+    case ItemKind::extraField: {
+        const std::int32_t value = fieldItemLong(board, item);
+        example.order = fieldItemOrderBase(board, item) + at;
+        example.value = value;
+        example.arguments = fieldArguments(value, at);
+        return example;
+    }
+    case ItemKind::word:
+        example.order = at;
+        example.value = comparedWord(at);
+        example.arguments = {bits(example.value)};
+        return example;
+    case ItemKind::everyLong: {
+        const std::uint64_t longsBefore =
+            (item - (board.items - board.everyLongItems)) * board.everyLongItemLongs;
+        const std::uint64_t pair = at % everyLongPairs;
+        example.order = longsBefore * everyLongPairs + at;
+        example.value = static_cast<std::int32_t>(
+            board.first + static_cast<std::int64_t>(longsBefore + at / everyLongPairs));
+        example.arguments = {bits(example.value),
+                             static_cast<std::uint32_t>(pair / everyLongFieldEnd),
+                             static_cast<std::uint32_t>(pair % everyLongFieldEnd), 0};
+        return example;
+    }
+    }
     return example;
 }
 

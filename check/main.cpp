@@ -1,12 +1,19 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
+#include "LoadDiagnostics.h"
+#include "Merge.h"
 #include "Options.h"
+#include "PlatformLibrary.h"
 #include "Progress.h"
 #include "Report.h"
 #include "Supervisor.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -14,6 +21,27 @@ namespace {
 constexpr int contractsHold = 0;
 constexpr int contractFails = 1;
 constexpr int usageOrLoadError = 2;
+
+constexpr const char* program = "quarnel-check";
+
+bool isOpen(int descriptor) noexcept {
+    return fcntl(descriptor, F_GETFD) != -1;
+}
+
+// Writes the whole report and flushes it; 0 when it is all out, the error number otherwise.
+int writeReport(const std::string& text) noexcept {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+int reportLost(int error) {
+    std::fprintf(stderr, "quarnel-check: cannot write the report: %s\n", std::strerror(error));
+    return usageOrLoadError;
+}
 
 } // namespace
 
@@ -32,18 +60,71 @@ int main(int argc, char** argv) {
         return contractsHold;
     }
 
+    // A report that has nowhere to go is not worth the sweep.
+    if (!isOpen(STDOUT_FILENO)) {
+        return reportLost(EBADF);
+    }
+    // Standard input and error closed would let the pipes of the sweep take their numbers.
+    for (const int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
+        if (!isOpen(descriptor)) {
+            open("/dev/null", O_RDWR);
+        }
+    }
+
     check::CheckReport report;
-    {
+    check::Options shown = options; // the range and options the report is written with
+    if (!options.merge.empty()) {
+        check::Joined joined = check::joinReports(options.merge);
+        if (!joined.error.empty()) {
+            std::fprintf(stderr, "quarnel-check: %s\n", joined.error.c_str());
+            return usageOrLoadError;
+        }
+        report = std::move(joined.report);
+        joined.options.json = options.json;
+        shown = joined.options;
+    } else {
         // On standard error, so that it shows whatever standard output is sent to.
         check::Progress progress(stderr, options.progress);
-        report = check::runCheck(options, [&progress](double done) { progress.show(done); });
+        report = check::runCheck(
+            options, [&progress](double done) { progress.show(done); },
+            [&progress](double seconds) {
+                std::fprintf(stderr,
+                             "quarnel-check: --parse-longs all compares ParseDword on every Long "
+                             "of the range with every start and length from 0 to 33: about %s "
+                             "at the pace of a first try\n",
+                             check::durationText(seconds).c_str());
+                progress.expect(seconds);
+            });
     }
+    // Which file answered is in the report; what the loader passed over on its way is said
+    // here, as the window says it.
+    std::string notes;
+    for (const check::LibraryReport& library : report.libraries) {
+        notes += diagnostics::passedOverLines(program, library.passedOver);
+    }
+    if (const char* variable = platform::searchPathVariable(); variable != nullptr) {
+        notes += diagnostics::emptyEntryLine(program, variable, report.searchPath);
+    }
+    std::fputs(notes.c_str(), stderr);
+
     const std::string text =
-        options.json ? check::jsonReport(report, options) : check::textReport(report, options);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (!report.error.empty()) {
-        std::fprintf(stderr, "quarnel-check: %s\n", report.error.c_str());
-        return usageOrLoadError;
+        shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
+    if (const int error = writeReport(text); error != 0) {
+        return reportLost(error);
     }
-    return check::holds(report, options.strictField) ? contractsHold : contractFails;
+    if (!report.error.empty()) {
+        // One line for each library that could not be loaded.
+        std::size_t begin = 0;
+        while (begin < report.error.size()) {
+            const std::size_t end = std::min(report.error.find('\n', begin), report.error.size());
+            std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(end - begin),
+                         report.error.data() + begin);
+            begin = end + 1;
+        }
+        // A library whose load crashed or hung fails its contract; one the loader would not
+        // take is an error of the command line or the system.
+        return report.libraryFault ? contractFails : usageOrLoadError;
+    }
+    return check::holds(report, shown.strictField) && check::alike(report) ? contractsHold
+                                                                           : contractFails;
 }

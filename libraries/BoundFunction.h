@@ -2,12 +2,13 @@
 
 #include "OutsideAbi.h"
 #include "OutsideLibrary.h"
+#include "RunningCall.h"
 
 template <typename Signature> class BoundFunction;
 
 // The binding record of one outside function: its library, its export name and, from its
-// first call on, its address. After that first call a call costs one test and one indirect
-// call: no lookup, no lock, no allocation.
+// first call on, its address. After that first call a call costs one test, a few plain stores
+// of what is running (RunningCall.h) and one indirect call: no lookup, no lock, no allocation.
 template <typename Result, typename... Args> class BoundFunction<Result(Args...)> {
 public:
     using Pointer = Result(OUTSIDE_CALL*)(Args...);
@@ -17,16 +18,19 @@ public:
     BoundFunction(const BoundFunction&) = delete;
     BoundFunction& operator=(const BoundFunction&) = delete;
 
-    // Throws Failure at the first call if the function cannot be bound.
+    // Throws Failure at the first call if the function cannot be bound, and whenever an
+    // exception escapes the function.
     Result operator()(Args... args) {
         if (address_ == nullptr) [[unlikely]] {
             bind();
         }
-        return address_(args...);
+        const outside::RunningCallRecord running(exportName_, library_.shownPath(), args...);
+        try {
+            return address_(args...);
+        } catch (...) {
+            library_.throwEscaped(exportName_);
+        }
     }
-
-    const char* exportName() const noexcept { return exportName_; }
-    bool isBound() const noexcept { return address_ != nullptr; }
 
 private:
     [[gnu::noinline, gnu::cold]] void bind() {

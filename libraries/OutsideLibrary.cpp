@@ -2,8 +2,12 @@
 
 #include "Failure.h"
 #include "LoadDiagnostics.h"
+#include "OutsideCode.h"
+#include "RunningCall.h"
+#include "Sanitize.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -26,13 +30,20 @@ void tellWhichFileAnswered(const char* name, const std::string& fileName,
 void* OutsideLibrary::function(const char* exportName) {
     const std::string fileName = platform::libraryFileName(name_);
     if (handle_ == nullptr) {
-        platform::Opened opened = platform::openLibrary(fileName);
+        outside::guardOutsideCode(program);
+        platform::Opened opened;
+        {
+            // The library's initialisers run inside the load.
+            const outside::RunningCallRecord loading(nullptr, fileName.c_str());
+            opened = platform::openLibrary(fileName);
+        }
         if (opened.handle == nullptr) {
             tellWhichFileAnswered(name_, fileName, {});
             throw Failure::libraryNotLoaded(fileName, std::move(opened.error));
         }
         handle_ = opened.handle;
         path_ = platform::libraryPath(handle_);
+        shownPath_ = sanitize(path_.empty() ? fileName : path_);
         tellWhichFileAnswered(name_, fileName, path_);
     }
     platform::Found found = platform::findFunction(handle_, exportName);
@@ -40,4 +51,14 @@ void* OutsideLibrary::function(const char* exportName) {
         throw Failure::functionNotFound(exportName, fileName, std::move(found.error));
     }
     return found.address;
+}
+
+void OutsideLibrary::throwEscaped(const char* exportName) const {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        throw Failure::libraryFailure(exportName, shownPath_, error.what());
+    } catch (...) {
+        throw Failure::libraryFailure(exportName, shownPath_, std::nullopt);
+    }
 }

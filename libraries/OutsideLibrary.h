@@ -10,18 +10,23 @@ public:
     OutsideLibrary(const OutsideLibrary&) = delete;
     OutsideLibrary& operator=(const OutsideLibrary&) = delete;
 
-    const char* name() const noexcept { return name_; }
-    bool isLoaded() const noexcept { return handle_ != nullptr; }
     // The file the loader loaded, once loaded; empty before, or where the platform cannot tell.
     const std::string& path() const noexcept { return path_; }
+    // The loaded file as reports show it: its path sanitized, or its file name.
+    const char* shownPath() const noexcept { return shownPath_.c_str(); }
 
     // The address of an exported function, loading the library first if need be.
     // Throws Failure when the library cannot be loaded or has no such function. At the load,
     // says on standard error which file answered (and which were passed over).
     void* function(const char* exportName);
 
+    // Called in a handler of the exception that escaped `exportName`: throws the Failure that
+    // reports it.
+    [[noreturn, gnu::cold]] void throwEscaped(const char* exportName) const;
+
 private:
     const char* name_;
     platform::LibraryHandle handle_ = nullptr;
     std::string path_;
+    std::string shownPath_;
 };

@@ -21,6 +21,12 @@ struct Opened {
 // Loads through the platform's usual search; the library stays loaded until the process ends.
 Opened openLibrary(const std::string& fileName);
 
+// Loads a file by path where nothing loaded before can stand in for it: on Linux in a link-map
+// namespace of its own, since two builds of one library share a file name and a soname and the
+// loader would otherwise hand back the one it already has, or bind one build's calls of its
+// own exports to the other's.
+Opened openLibraryApart(const std::string& path);
+
 struct Found {
     void* address = nullptr;
     std::string error;

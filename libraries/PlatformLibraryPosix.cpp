@@ -1,6 +1,9 @@
 #include "PlatformLibrary.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,6 +34,48 @@ std::string loaderMessage() {
 
 enum class Memory : unsigned char { executable, threadLocal, other };
 
+// Whether the mapping holding the address may be executed, as the kernel lists it: for a
+// library in a link-map namespace of its own, which dl_iterate_phdr does not visit.
+bool executableMapping(const void* address) noexcept {
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    bool executable = false;
+    // Each line begins "start-end perms": its first characters are all that is read.
+    std::array<char, 64> head{};
+    std::size_t length = 0;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            if (buffer[i] != '\n') {
+                if (length + 1 < head.size()) {
+                    head[length++] = buffer[i];
+                }
+                continue;
+            }
+            head[length] = '\0';
+            length = 0;
+            char* end = nullptr;
+            const std::uintptr_t from = std::strtoull(head.data(), &end, 16);
+            if (*end != '-') {
+                continue;
+            }
+            const std::uintptr_t to = std::strtoull(end + 1, &end, 16);
+            if (wanted >= from && wanted < to && end[0] == ' ' && std::strlen(end) > 3) {
+                executable = end[3] == 'x';
+            }
+        }
+    }
+    close(fd);
+    return executable;
+}
+
 // What the loaded segment holding the address is: code, a thread's copy of a library's
 // thread-local variables, or anything else (data, heap, stack, unmapped).
 Memory memoryAt(const void* address) noexcept {
@@ -60,6 +105,9 @@ Memory memoryAt(const void* address) noexcept {
             return 0;
         },
         &search);
+    if (search.memory == Memory::other && executableMapping(address)) {
+        return Memory::executable;
+    }
     return search.memory;
 }
 
@@ -186,6 +234,18 @@ Opened openLibrary(const std::string& fileName) {
     return {handle, {}};
 }
 
+Opened openLibraryApart(const std::string& path) {
+#ifdef __linux__
+    void* handle = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return {nullptr, loaderMessage()};
+    }
+    return {handle, {}};
+#else
+    return openLibrary(path);
+#endif
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     dlerror();
     void* address = dlsym(library, exportName);
@@ -260,7 +320,12 @@ std::string libraryFileRefusal(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return "not a regular file";
     }
-    if (size < EI_NIDENT || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+    // The checks in the loader's own order: it reads a whole header of this program's class
+    // before it looks at any of it.
+    if (static_cast<std::size_t>(size) < sizeof header) {
+        return "file too short";
+    }
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
         return "invalid ELF header: not an ELF file";
     }
     const bool known = &__ehdr_start != nullptr;
@@ -276,9 +341,6 @@ std::string libraryFileRefusal(const std::string& path) {
         return "wrong data encoding: " + encodingName(header.e_ident[EI_DATA]);
     }
     // Class and encoding are ours from here on, so the header reads as our own would.
-    if (static_cast<std::size_t>(size) < sizeof header) {
-        return "file too short for an ELF header";
-    }
     if (header.e_type != ET_DYN) {
         return "not a shared library: ELF type " + typeName(header.e_type);
     }

@@ -51,6 +51,21 @@ std::string loaderMessage() {
     return message + " (error " + std::to_string(code) + ")";
 }
 
+// The loader's own boxes (a damaged file, a missing dependency) stay closed: the refusal comes
+// back here as an error.
+Opened load(const std::string& fileName, DWORD flags) {
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    HMODULE module = LoadLibraryExW(wide(fileName).c_str(), nullptr, flags);
+    const DWORD error = GetLastError();
+    SetThreadErrorMode(previousMode, nullptr);
+    if (module == nullptr) {
+        SetLastError(error);
+        return {nullptr, loaderMessage()};
+    }
+    return {module, {}};
+}
+
 } // namespace
 
 std::string libraryFileName(std::string_view name) {
@@ -64,19 +79,14 @@ std::string libraryFileName(std::string_view name) {
 
 Opened openLibrary(const std::string& fileName) {
     // The safe search order: the program's folder and the system's, never the current one nor
-    // PATH. The loader's own boxes (a damaged file, a missing dependency) stay closed: the
-    // refusal comes back here as an error.
-    DWORD previousMode = 0;
-    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-    HMODULE module =
-        LoadLibraryExW(wide(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    const DWORD error = GetLastError();
-    SetThreadErrorMode(previousMode, nullptr);
-    if (module == nullptr) {
-        SetLastError(error);
-        return {nullptr, loaderMessage()};
-    }
-    return {module, {}};
+    // PATH.
+    return load(fileName, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+}
+
+Opened openLibraryApart(const std::string& path) {
+    // Given a full path, the loader maps that file even when a module of the same name is
+    // loaded already.
+    return load(path, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 Found findFunction(LibraryHandle library, const char* exportName) {

@@ -19,18 +19,26 @@ hook="$PWD/$build/bench/libfirst_frame_exit.so"
 programs=("$build/bin/quarnel_test" "$build/bench/bare_form")
 work=$(mktemp -d)
 
-# A display of our own; -noreset keeps it from starting over each time its last client ends.
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+# A display of our own, numbered by the server itself (-displayfd); -noreset keeps it from
+# starting over each time its last client ends.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
+display=
+for _ in $(seq 100); do
+    if grep -q . "$work/display" 2>/dev/null; then
+        display=$(head -n 1 "$work/display")
+        break
+    fi
+    kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
 done
+if [ -z "$display" ]; then
+    echo "Xvfb did not start; it said:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
 
 # One start of a program up to its first painted frame: wall time in ms, peak memory in KiB.
@@ -102,7 +110,7 @@ row "Measure" "quarnel_test" "Baseline" "Ratio" "Goal"
 row "---" "---:" "---:" "---:" "---"
 row "Start-up to first painted frame, median of $runs (ms)" "$(fixed "${start_ms[0]}" 1)" \
     "$(fixed "${start_ms[1]}" 1)" \
-    "$(ratio "${start_ms[0]}" "${start_ms[1]}")" "at most 1.05"
+    "$(ratio "${start_ms[0]}" "${start_ms[1]}")" "at most 1.03"
 row "Peak memory at first frame, median (KiB)" "${start_kib[0]}" "${start_kib[1]}" \
     "$(ratio "${start_kib[0]}" "${start_kib[1]}")" "at most 1.05"
 for button in Command1 Command2 Command3; do

@@ -15,10 +15,11 @@ case "$purpose" in
 run) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
-# software-centre entry; clang for the fuzzers; the Windows cross compilers, with wine to run
-# their builds (wine32 from the i386 architecture for the 32-bit build).
+# software-centre entry; groff for the check of quarnel-check's manual page; clang for the
+# fuzzers; the Windows cross compilers, with wine to run their builds (wine32 from the i386
+# architecture for the 32-bit build).
 test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
-    python3-xlib desktop-file-utils appstream clang libclang-rt-14-dev mingw-w64 wine64
+    python3-xlib desktop-file-utils appstream groff-base clang libclang-rt-14-dev mingw-w64 wine64
     wine32:i386) ;;
 package) packages+=(dpkg-dev file) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;

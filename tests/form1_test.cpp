@@ -1,6 +1,7 @@
 // The window and its commands against our reference outside libraries.
 #include "CommandButton.h"
 #include "Failure.h"
+#include "FittingFont.h"
 #include "Form1.h"
 #include "Label.h"
 #include "LoadedLibraries.h"
@@ -10,16 +11,50 @@
 #include "WindowTest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace {
+
+using CaptionBoxes = std::vector<CaptionBox>;
+
+// The largest pixel size, from the base size down, at which every caption fits: each size
+// measured.
+int largestFittingSize(const QFont& base, const CaptionBoxes& boxes) {
+    for (int size = QFontInfo(base).pixelSize(); size > 6; --size) {
+        QFont font = base;
+        font.setPixelSize(size);
+        const QFontMetricsF metrics(font);
+        bool fits = true;
+        for (const CaptionBox& box : boxes) {
+            const QRectF room(box.room);
+            fits = fits && room.contains(metrics.boundingRect(room, box.flags, box.caption));
+        }
+        if (fits) {
+            return size;
+        }
+    }
+    return 6;
+}
+
+// A room just wide and high enough for the caption on one line at the given size.
+CaptionBox roomAtSize(const QString& caption, int size) {
+    QFont font = QApplication::font();
+    font.setPixelSize(size);
+    const QFontMetricsF metrics(font);
+    return {QRect(0, 0, static_cast<int>(std::ceil(metrics.horizontalAdvance(caption))),
+                  static_cast<int>(std::ceil(metrics.height()))),
+            caption, 0};
+}
 
 const QString command1Prompt = QStringLiteral(
     "This function will interpret the Long using quarnel.dll into its individual bytes and then "
@@ -202,6 +237,38 @@ private slots:
                 !label->autoSize() && metrics.horizontalAdvance(label->caption()) > label->width();
         }
         QVERIFY(anyTooWide || QFontInfo(chosen).pixelSize() == QFontInfo(base).pixelSize());
+    }
+
+    // The size comes from one measurement, scaled: it must still be the largest that fits, also
+    // where a caption only just fits or a wrapped caption takes fewer lines when smaller.
+    void fittingFontIsTheLargestSizeThatFits_data() {
+        QTest::addColumn<CaptionBoxes>("boxes");
+        const int wrapped = CommandButton::captionFlags;
+        const QString caption = QStringLiteral("Reassembled");
+        QTest::newRow("all fit at the base size")
+            << CaptionBoxes{{QRect(0, 0, 400, 40), caption, 0}};
+        QTest::newRow("the window's caption") << CaptionBoxes{{QRect(0, 0, 67, 16), caption, 0}};
+        QTest::newRow("a wrapped caption that loses a line") << CaptionBoxes{
+            {QRect(1, 1, 80, 34), QStringLiteral("Interpret using quarnel.dll"), wrapped}};
+        QTest::newRow("a word wider than its wrapped room")
+            << CaptionBoxes{{QRect(0, 0, 40, 60), QStringLiteral("TLBINF32.DLL"), wrapped}};
+        for (const char* shown : {"Reassembled", "Length", "ParseDword", "0xDDDDDDDD"}) {
+            for (int size = 7; size < QFontInfo(QApplication::font()).pixelSize(); ++size) {
+                const QByteArray name =
+                    QByteArray(shown) + " only just fits at " + QByteArray::number(size) + " px";
+                QTest::newRow(name.constData())
+                    << CaptionBoxes{roomAtSize(QString::fromLatin1(shown), size)};
+            }
+        }
+        QTest::newRow("nothing fits") << CaptionBoxes{{QRect(0, 0, 3, 3), caption, 0}};
+    }
+
+    void fittingFontIsTheLargestSizeThatFits() {
+        QFETCH(CaptionBoxes, boxes);
+        const QFont base = QApplication::font();
+        const QFont chosen = fittingFont(base, boxes);
+        QCOMPARE(chosen.family(), base.family());
+        QCOMPARE(QFontInfo(chosen).pixelSize(), largestFittingSize(base, boxes));
     }
 
     void command1_data() {
@@ -406,6 +473,32 @@ private slots:
         QCOMPARE(window_->command1().tag(), QStringLiteral("shown"));
         QCOMPARE(windowstate::splitOutputs(*window_), before);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A developer copies the report: selectable with the mouse, and Ctrl+C takes all of it as
+    // plain text, also when only a part is selected.
+    void failureReportCanBeSelectedAndCopiedWhole() {
+        setText1(QStringLiteral("<b>12abc</b>"));
+        window_->command1().setTag(QStringLiteral("shown"));
+        QApplication::clipboard()->clear();
+        Qt::TextInteractionFlags flags;
+        QString copied;
+        QString boxText;
+        ModalBoxes boxes([&](const SeenBox& seen) {
+            boxText = seen.text;
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            flags = label->textInteractionFlags();
+            label->setFocus();
+            label->setSelection(0, 3);
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        });
+        click(window_->command1());
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(boxText.startsWith(QStringLiteral("Not a number\n\nThe text \"<b>12abc</b>\"")));
+        QCOMPARE(copied, boxText);
     }
 
     // The reassembly reads the decimal cells from byte3 down, so of several unreadable cells

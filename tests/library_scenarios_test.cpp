@@ -7,10 +7,13 @@
 #include "WindowState.h"
 #include "WindowTest.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <dlfcn.h>
 #include <memory>
 
@@ -37,6 +40,22 @@ public:
 private:
     const char* fileName_;
     qsizetype from_;
+};
+
+// A screen reader's press: the accessibility action, which a modal box does not stop.
+void pressAsAScreenReader(QWidget& button) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&button);
+    QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// What could show that a command ran while another one did.
+struct Overlap {
+    QString boxText;     // of the modal box open after the presses
+    bool stacked = true; // whether another box opened over the first
+    QStringList callsMade;
+    QString command2Tag;
+    QString result;
 };
 
 } // namespace
@@ -199,6 +218,80 @@ private slots:
         clickAndClose(window_->command1());
         QCOMPARE(words.made(), QStringList());
         QCOMPARE(bytes.made(), QStringList());
+    }
+
+    // While a command runs, inside its explanation box or its failure report, a click from any
+    // source is ignored: no box, no call, no write.
+    void clicksWhileACommandRunsDoNothing() {
+        Calls bytes("libquarnel.so");
+        Calls words("libTLBINF32.so");
+        Overlap seen;
+        std::unique_ptr<ModalBoxes> closer;
+        auto pressEverything = [this] {
+            pressAsAScreenReader(window_->command2());
+            pressAsAScreenReader(window_->command3());
+            pressAsAScreenReader(window_->command1());
+            window_->command3().click();
+        };
+        // Once the box is open: press, give the presses (animated, 100 ms) time, look, close.
+        QTimer::singleShot(50, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            pressEverything();
+            QTimer::singleShot(400, this, [&, box] {
+                auto* messageBox = qobject_cast<QMessageBox*>(box);
+                seen = {messageBox != nullptr ? messageBox->text() : QString(),
+                        QApplication::activeModalWidget() != box, bytes.made() + words.made(),
+                        window_->command2().tag(), window_->lblResult().caption()};
+                closer = std::make_unique<ModalBoxes>(); // this box and any over it
+            });
+        });
+        QTest::mouseClick(&window_->command1(), Qt::LeftButton);
+        QVERIFY2(seen.boxText.startsWith(
+                     QStringLiteral("This function will interpret the Long using quarnel.dll")),
+                 qPrintable(seen.boxText));
+        QVERIFY(!seen.stacked);
+        QCOMPARE(seen.callsMade, QStringList());
+        QCOMPARE(seen.command2Tag, QString());
+        QCOMPARE(seen.result, QStringLiteral("Result"));
+        // Command1 then ran alone, and nothing else ran after it.
+        QTest::qWait(200);
+        QCOMPARE(bytes.made(),
+                 (QStringList{"Byte0(564512345)", "Byte1(564512345)", "Byte2(564512345)",
+                              "Byte3(564512345)", "DwordFromBytes(89, 198, 165, 33)"}));
+        QCOMPARE(words.made(), QStringList());
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("Result"));
+
+        // The same inside a failure report.
+        openFreshWindow();
+        window_->text1().setText(QStringLiteral("abc"));
+        window_->command1().setTag(QStringLiteral("shown"));
+        QSignalSpy failed(window_.get(), &Form1::commandFailed);
+        const Calls afterReport("libquarnel.so");
+        seen = {};
+        closer.reset();
+        QTimer::singleShot(50, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            pressEverything();
+            QTimer::singleShot(400, this, [&, box] {
+                auto* messageBox = qobject_cast<QMessageBox*>(box);
+                seen = {messageBox != nullptr ? messageBox->text() : QString(),
+                        QApplication::activeModalWidget() != box, afterReport.made(),
+                        window_->command2().tag(), window_->lblResult().caption()};
+                closer = std::make_unique<ModalBoxes>(); // this box and any over it
+            });
+        });
+        QTest::mouseClick(&window_->command1(), Qt::LeftButton);
+        QVERIFY2(seen.boxText.startsWith(QStringLiteral("Not a number")), qPrintable(seen.boxText));
+        QVERIFY(!seen.stacked);
+        QCOMPARE(seen.callsMade, QStringList());
+        QCOMPARE(seen.command2Tag, QString());
+        QCOMPARE(seen.result, QStringLiteral("Result"));
+        QCOMPARE(failed.size(), 1);
+        // The program is ending: no click runs a command any more.
+        QTest::qWait(200);
+        window_->command3().click();
+        QCOMPARE(afterReport.made(), QStringList());
+        QCOMPARE(window_->lblResult().caption(), QStringLiteral("Result"));
     }
 
     void command3Arguments_data() {

@@ -3,8 +3,10 @@
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
@@ -42,9 +44,13 @@ private:
     fs::path root_;
 };
 
+// The header, then zeros up to `size` bytes (a real library is never shorter than the loader's
+// first read).
 template <typename Header> void put(Header header, const fs::path& path, std::size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), static_cast<std::streamsize>(size));
+    std::string bytes(std::max(size, sizeof header), '\0');
+    std::memcpy(bytes.data(), &header, sizeof header);
+    bytes.resize(size);
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // An ELF header and nothing else: enough for the loader to refuse the file, as it does a
@@ -60,7 +66,7 @@ void writeElf(const fs::path& path, unsigned char elfClass, unsigned char data, 
         header.e_machine = machine;
         header.e_version = EV_CURRENT;
         header.e_ehsize = sizeof header;
-        put(header, path, size != 0 ? size : sizeof header);
+        put(header, path, size != 0 ? size : 832);
     };
     if (elfClass == ELFCLASS32) {
         fill(Elf32_Ehdr{});
@@ -102,11 +108,17 @@ TEST(LibraryFileRefusal, ReadsTheReasonFromTheHeaderAlone) {
          "not a shared library: ELF type ET_REL (an object file)"},
         {"a cut header",
          [](const fs::path& p) { writeElf(p, ELFCLASS64, ELFDATA2LSB, ET_DYN, EM_X86_64, 20); },
-         "file too short for an ELF header"},
-        {"a text file", [](const fs::path& p) { writeText(p, "INPUT(-lquarnel)\n"); },
+         "file too short"},
+        {"a 32-bit header alone, shorter than ours",
+         [](const fs::path& p) { writeElf(p, ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 52); },
+         "file too short"},
+        {"a linker script",
+         [](const fs::path& p) {
+             writeText(p, "/* GNU ld script */\n" + std::string(80, ' ') +
+                              "\nINPUT(libquarnel.so.1)\n");
+         },
          "invalid ELF header: not an ELF file"},
-        {"an empty file", [](const fs::path& p) { writeText(p, ""); },
-         "invalid ELF header: not an ELF file"},
+        {"an empty file", [](const fs::path& p) { writeText(p, ""); }, "file too short"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
         {"a FIFO", [](const fs::path& p) { mkfifo(p.c_str(), 0600); }, "not a regular file"},
         {"a dangling link", [](const fs::path& p) { fs::create_symlink("nowhere.so", p); },

@@ -1,5 +1,6 @@
 #include "Sanitize.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -102,6 +103,25 @@ TEST(Sanitize, EveryByteStringGivesValidUtf8WithNothingReplacedLeft) {
                 ASSERT_GE(static_cast<unsigned char>(byte), 0x20U);
             }
         }
+    }
+}
+
+TEST(SanitizeInto, GivesTheSameTextAndCutsOnlyBetweenCharacters) {
+    const std::string text = "/p\xC3\xA9\n\xE2\x80\xAE/lib.so";
+    const std::string whole = sanitize(text);
+    std::array<char, 64> room{};
+    EXPECT_EQ(std::string(room.data(), sanitizeInto(text, room)), whole);
+    // "/p" then "é" (2 bytes) then U+FFFD (3 bytes): 5 bytes leave room for "/pé" alone.
+    const struct {
+        std::size_t room;
+        std::string kept;
+    } cuts[] = {{0, ""},           {2, "/p"},         {3, "/p"},
+                {4, "/p\xC3\xA9"}, {6, "/p\xC3\xA9"}, {7, "/p\xC3\xA9" + r()}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.room);
+        EXPECT_EQ(
+            std::string(room.data(), sanitizeInto(text, std::span<char>(room.data(), cut.room))),
+            cut.kept);
     }
 }
 

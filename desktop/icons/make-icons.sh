@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the icon's three images from quarnel_test.svg (32 x 32 in two colours, 32 x 32 and
-# 16 x 16 in sixteen) and packs them into quarnel_test.ico. Run it after changing the drawing
-# and commit what it writes: the build only uses the results. Needs Debian's librsvg2-bin,
-# imagemagick and python3.
+# 16 x 16 in sixteen), packs them into quarnel_test.ico and writes the window icon's pixels for
+# the program into quarnel_test-pixels.inc. Run it after changing the drawing and commit what it
+# writes: the build only uses the results. Needs Debian's librsvg2-bin, imagemagick and
+# python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -28,3 +29,5 @@ render 16 16
 
 python3 write_ico.py quarnel_test.ico quarnel_test-32x32-2.png:1 quarnel_test-32x32-16.png:4 \
     quarnel_test-16x16-16.png:4
+python3 write_pixels.py quarnel_test-pixels.inc quarnel_test-16x16-16.png \
+    quarnel_test-32x32-16.png

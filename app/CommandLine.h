@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// What the command line asks for. The program takes only --help and --version; every other
+// argument is ignored, and none reaches the window toolkit.
+namespace commandline {
+
+enum class Request : unsigned char { run, help, version };
+
+// The first of --help and --version among the arguments, else run.
+Request requestOf(int argc, const char* const* argv) noexcept;
+
+// What --help and --version print on standard output.
+std::string helpText();
+std::string versionText();
+
+} // namespace commandline

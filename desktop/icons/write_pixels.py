@@ -1,0 +1,42 @@
+"""Writes the window icon's images as C++ arrays of premultiplied ARGB pixels, so that the
+program shows its icon without reading or decoding an image file at start-up.
+
+usage: write_pixels.py OUT.inc IMAGE.png...
+
+Each image becomes `constexpr std::uint32_t` NAME[], named after its size (icon16x16), its rows
+top to bottom. ImageMagick reads the pixels.
+"""
+import subprocess
+import sys
+
+
+def pixels(path):
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
+                          capture_output=True, text=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                         capture_output=True).stdout
+    return width, height, [raw[i:i + 4] for i in range(0, len(raw), 4)]
+
+
+def premultiplied(r, g, b, a):
+    return (a << 24) | (r * a // 255 << 16) | (g * a // 255 << 8) | (b * a // 255)
+
+
+def main():
+    out, paths = sys.argv[1], sys.argv[2:]
+    names = ", ".join(p.rsplit("/", 1)[-1] for p in paths)
+    text = ["// The pixels of " + names + ",",
+            "// written by write_pixels.py (make-icons.sh); do not edit.", ""]
+    for path in paths:
+        width, height, rgba = pixels(path)
+        text.append(f"constexpr std::uint32_t icon{width}x{height}[{width} * {height}] = {{")
+        values = [f"0x{premultiplied(*p):08X}," for p in rgba]
+        for start in range(0, len(values), 8):
+            text.append("    " + " ".join(values[start:start + 8]))
+        text.append("};")
+    with open(out, "w") as file:
+        file.write("\n".join(text) + "\n")
+
+
+main()

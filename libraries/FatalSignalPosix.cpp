@@ -1,0 +1,102 @@
+#include "FatalSignal.h"
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#ifdef __linux__
+#include <link.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+struct Fatal {
+    int number;
+    const char* name;
+};
+
+constexpr std::array<Fatal, 5> fatalSignals{{
+    {SIGSEGV, "Segmentation fault"},
+    {SIGBUS, "Bus error"},
+    {SIGILL, "Illegal instruction"},
+    {SIGFPE, "Floating point exception"},
+    {SIGABRT, "Aborted"},
+}};
+
+LastWords lastWords = nullptr;
+
+// Room for the handler when the crash is a stack overflow.
+alignas(16) std::array<char, 64 * 1024> handlerStack;
+
+void onSignal(int number) {
+    const char* name = "fatal signal";
+    for (const Fatal& fatal : fatalSignals) {
+        if (fatal.number == number) {
+            name = fatal.name;
+        }
+    }
+    if (lastWords != nullptr) {
+        lastWords(number, name);
+    }
+    // SA_RESETHAND has put the default action back: the signal, raised again (a fault simply
+    // recurs on return), ends the process as it would have.
+    raise(number);
+}
+
+} // namespace
+
+void onFatalSignal(LastWords words) noexcept {
+    lastWords = words;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t ours{};
+        ours.ss_sp = handlerStack.data();
+        ours.ss_size = handlerStack.size();
+        sigaltstack(&ours, nullptr);
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const Fatal& fatal : fatalSignals) {
+        sigaction(fatal.number, &action, nullptr);
+    }
+}
+
+void onQuickExit(void (*hook)()) noexcept {
+    std::at_quick_exit(hook);
+}
+
+void writeStandardError(std::string_view text) noexcept {
+    while (!text.empty()) {
+        const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+const char* pathBeingLoaded(const char* fileName) noexcept {
+#ifdef __linux__
+    // The loader links an object into this list before it runs its initialisers.
+    const std::size_t length = std::strlen(fileName);
+    const char* found = nullptr;
+    for (const link_map* map = _r_debug.r_map; map != nullptr; map = map->l_next) {
+        const std::size_t nameLength = map->l_name != nullptr ? std::strlen(map->l_name) : 0;
+        if (nameLength > length && map->l_name[nameLength - length - 1] == '/' &&
+            std::strcmp(map->l_name + nameLength - length, fileName) == 0) {
+            found = map->l_name;
+        }
+    }
+    return found;
+#else
+    static_cast<void>(fileName);
+    return nullptr;
+#endif
+}
+
+} // namespace platform

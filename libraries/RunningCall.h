@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Which outside code runs at this moment: a call of one outside function, or the load of a
+// library (whose initialisers run inside the loader). Read only by the last words of a
+// program that such code crashes or ends (OutsideCode.h). Written with plain stores, no lock
+// and no allocation, as it is on every bound call; the one thread makes that enough.
+namespace outside {
+
+struct RunningCall {
+    const char* function = nullptr; // the export name; null for a load
+    const char* library = nullptr;  // its library as shown; null when no outside code runs
+    std::int64_t arguments[4] = {};
+    std::size_t argumentCount = 0;
+};
+
+inline constinit RunningCall runningCall{};
+
+// For as long as it lives, records that `function` of `library` runs with `args` (or, with a
+// null `function`, that `library` is being loaded).
+class RunningCallRecord {
+public:
+    template <typename... Args>
+    RunningCallRecord(const char* function, const char* library, Args... args) noexcept {
+        static_assert(sizeof...(Args) <= 4);
+        runningCall.function = function;
+        runningCall.argumentCount = sizeof...(Args);
+        std::size_t i = 0;
+        ((runningCall.arguments[i++] = static_cast<std::int64_t>(args)), ...);
+        runningCall.library = library;
+        // Keeps the compiler from moving the stores past the call: a signal handler reads them.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~RunningCallRecord() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        runningCall.library = nullptr;
+    }
+    RunningCallRecord(const RunningCallRecord&) = delete;
+    RunningCallRecord& operator=(const RunningCallRecord&) = delete;
+};
+
+} // namespace outside

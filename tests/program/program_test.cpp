@@ -1,0 +1,351 @@
+// The real program, started as a user or a script starts it: its command line, a missing
+// display, and what it says on standard error and how it ends when an outside library
+// misbehaves. Buttons are clicked by a module preloaded into it (ClickHook.cpp).
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program = QUARNEL_TEST_PROGRAM;
+const std::string hook = QUARNEL_TEST_CLICK_HOOK;
+const fs::path fixtures = QUARNEL_TEST_FIXTURES;
+const fs::path programFolder = fs::path(program).parent_path();
+const std::string fffd = "\xEF\xBF\xBD";
+
+struct Ended {
+    int status = -1; // as waitpid gives it
+    std::string out;
+    std::string err;
+    bool timedOut = false;
+};
+
+struct Start {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment; // NAME=VALUE, over this process's own
+    fs::path folder = fs::current_path();
+};
+
+// The variables that choose a display or libraries are each test's own to set.
+bool inherited(std::string_view entry) {
+    for (std::string_view name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                                  "LD_LIBRARY_PATH=", "LD_PRELOAD=", "QUARNEL_TEST_CLICKS="}) {
+        if (entry.starts_with(name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs the program to its end, at most 30 s, and collects its output.
+Ended run(const Start& start) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (inherited(*entry)) {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.insert(environment.end(), start.environment.begin(), start.environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    std::array<int, 2> out{};
+    std::array<int, 2> err{};
+    if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0}; // a crash is expected: no core file
+        setrlimit(RLIMIT_CORE, &noCore);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(out[0]);
+        close(err[0]);
+        if (chdir(start.folder.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Ended ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::array<pollfd, 2> pipes{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ended.timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        if (poll(pipes.data(), pipes.size(), static_cast<int>(left.count())) < 0 &&
+            errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < pipes.size(); ++i) {
+            if (pipes[i].fd < 0 || pipes[i].revents == 0) {
+                continue;
+            }
+            std::array<char, 4096> buffer{};
+            const ssize_t got = read(pipes[i].fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                close(pipes[i].fd);
+                pipes[i].fd = -1;
+                --open;
+                continue;
+            }
+            (i == 0 ? ended.out : ended.err).append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    for (pollfd& p : pipes) {
+        if (p.fd >= 0) {
+            close(p.fd);
+        }
+    }
+    waitpid(child, &ended.status, 0);
+    return ended;
+}
+
+// The program on the offscreen platform, the named buttons clicked in turn, every box closed
+// with OK, then the window closed.
+Start clicking(const std::string& clicks, const std::string& libraryPath) {
+    return {{},
+            {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + hook, "QUARNEL_TEST_CLICKS=" + clicks,
+             "LD_LIBRARY_PATH=" + libraryPath}};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = text.find('\n', from);
+        lines.push_back(text.substr(from, end - from));
+        from = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+bool hasLine(const Ended& ended, const std::string& line) {
+    for (const std::string& each : linesOf(ended.err)) {
+        if (each == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string describe(int status) {
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"--version"}, "quarnel_test 1.00\n"},
+        {{"-x", "--version", "--help"}, "quarnel_test 1.00\n"},
+        {{"--help"}, ""},
+        {{"--help", "--version"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Ended ended = run({c.arguments, {}});
+        ASSERT_FALSE(ended.timedOut);
+        EXPECT_EQ(describe(ended.status), "exit 0");
+        EXPECT_EQ(ended.err, "");
+        if (c.out.empty()) {
+            EXPECT_TRUE(ended.out.starts_with("Usage: quarnel_test [--help | --version]\n"))
+                << ended.out;
+        } else {
+            EXPECT_EQ(ended.out, c.out);
+        }
+    }
+}
+
+TEST(CommandLine, NoDisplayIsOneLineAndStatusOneAndNoArgumentReachesTheToolkit) {
+    // "-platform offscreen" would start the program on the offscreen platform if the toolkit
+    // saw it.
+    const std::vector<std::string> argumentSets[] = {
+        {}, {"-platform", "offscreen"}, {"-stylesheet", "/nonexistent.qss", "file"}};
+    for (const auto& arguments : argumentSets) {
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.front());
+        const Ended ended = run({arguments, {"QT_QPA_PLATFORM=xcb"}});
+        ASSERT_FALSE(ended.timedOut);
+        EXPECT_EQ(describe(ended.status), "exit 1");
+        EXPECT_TRUE(ended.err.starts_with("quarnel_test: cannot open a display: ")) << ended.err;
+        EXPECT_EQ(linesOf(ended.err).size(), 1U) << ended.err;
+        EXPECT_EQ(ended.err.find("Reinstalling"), std::string::npos) << ended.err;
+    }
+}
+
+TEST(CommandLine, ThePlatformVariableStillWorksAndNothingIsLoadedUnasked) {
+    const Ended ended = run(clicking("", (fixtures / "none").string()));
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0");
+    EXPECT_EQ(ended.err.find("quarnel_test: "), std::string::npos) << ended.err;
+}
+
+struct Misbehaving {
+    std::string fixture;
+    std::string clicks;
+    std::vector<std::string> lines; // "{lib}" stands for the fixture's libquarnel.so
+    std::string end;
+};
+
+TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
+    const std::string loaded = "quarnel_test: quarnel loaded from {lib}";
+    const Misbehaving cases[] = {
+        {"crash_dword",
+         "Command1",
+         {loaded, "quarnel_test: DwordFromBytes(89, 198, 165, 33) in {lib} crashed: signal 11 "
+                  "(Segmentation fault)"},
+         "signal 11"},
+        {"exit_byte0",
+         "Command3 Command1",
+         {loaded, "quarnel_test: Byte0(564512345) in {lib} called exit(); ending with status 70"},
+         "exit 70"},
+        {"quick_exit_byte0",
+         "Command1",
+         {loaded,
+          "quarnel_test: Byte0(564512345) in {lib} called quick_exit(); ending with status 70"},
+         "exit 70"},
+        {"abort_at_load",
+         "Command1",
+         {"quarnel_test: the load of {lib} crashed: signal 6 (Aborted)"},
+         "signal 6"},
+        {"exit_at_load",
+         "Command3",
+         {"quarnel_test: the load of {lib} called exit(); ending with status 70"},
+         "exit 70"},
+        {"throw_byte0",
+         "Command1",
+         {loaded, "quarnel_test: Library failure", "quarnel_test:",
+          "quarnel_test: The function Byte0 in the library {lib} threw an exception: Byte0 "
+          "cannot split 564512345" +
+              fffd + fffd + "[31m!",
+          "quarnel_test:", "quarnel_test: quarnel_test ends when you close this message."},
+         "exit 1"},
+        {"throw_int_byte0",
+         "Command1",
+         {loaded, "quarnel_test: The function Byte0 in the library {lib} threw an exception "
+                  "that is not a std::exception."},
+         "exit 1"},
+        {"data_byte0",
+         "Command1",
+         {loaded, "quarnel_test: Function not found",
+          "quarnel_test: The loader said: Byte0 in {lib} is a data object, not a function"},
+         "exit 1"},
+    };
+    for (const Misbehaving& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const fs::path folder = fixtures / c.fixture;
+        const Ended ended = run(clicking(c.clicks, folder.string()));
+        ASSERT_FALSE(ended.timedOut) << ended.err;
+        EXPECT_EQ(describe(ended.status), c.end) << ended.err;
+        for (std::string line : c.lines) {
+            if (const std::size_t at = line.find("{lib}"); at != std::string::npos) {
+                line.replace(at, 5, (folder / "libquarnel.so").string());
+            }
+            EXPECT_TRUE(hasLine(ended, line)) << "no line: " << line << "\nin:\n" << ended.err;
+        }
+        // A report reaches standard error once, however it was shown.
+        std::size_t reports = 0;
+        for (const std::string& line : linesOf(ended.err)) {
+            reports +=
+                line == "quarnel_test: quarnel_test ends when you close this message." ? 1 : 0;
+        }
+        EXPECT_LE(reports, 1U) << ended.err;
+    }
+}
+
+// The loader passes over a 32-bit build first on the path and takes our build beside the
+// program: the program must say so, or the user believes their build passed.
+TEST(OutsideLibrary, APassedOverBuildIsNamedWithTheReason) {
+    const fs::path folder = fs::temp_directory_path() / ("m32_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    Elf32_Ehdr header{};
+    std::copy_n(ELFMAG, SELFMAG, header.e_ident);
+    header.e_ident[EI_CLASS] = ELFCLASS32;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_DYN;
+    header.e_machine = EM_386;
+    header.e_version = EV_CURRENT;
+    header.e_ehsize = sizeof header;
+    // As long as a real build: the loader reads more than a header before it judges one.
+    std::string bytes(4096, '\0');
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::ofstream(folder / "libquarnel.so", std::ios::binary) << bytes;
+
+    const Ended ended = run(clicking("Command3", folder.string()));
+    fs::remove_all(folder);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " +
+                                   (programFolder / "libquarnel.so").string()))
+        << ended.err;
+    EXPECT_TRUE(hasLine(ended, "quarnel_test: passed over " + (folder / "libquarnel.so").string() +
+                                   ": wrong ELF class: ELFCLASS32"))
+        << ended.err;
+}
+
+// LD_LIBRARY_PATH=/x:$LD_LIBRARY_PATH with the variable unset: the loader also searches the
+// current directory, and here finds a library there.
+TEST(OutsideLibrary, AnEmptyPathEntryIsWarnedAbout) {
+    Start start = clicking("Command3 Command2", "/nonexistent:");
+    start.folder = fixtures / "quarnel_only";
+    const Ended ended = run(start);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    const std::vector<std::string> expected{
+        "quarnel_test: quarnel loaded from " + (start.folder / "libquarnel.so").string(),
+        "quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader also searches the "
+        "current directory (" +
+            start.folder.string() + ") for libraries",
+        "quarnel_test: TLBINF32 loaded from " + (programFolder / "libTLBINF32.so").string()};
+    std::vector<std::string> said;
+    for (const std::string& line : linesOf(ended.err)) {
+        if (line.starts_with("quarnel_test: ")) {
+            said.push_back(line);
+        }
+    }
+    EXPECT_EQ(said, expected) << ended.err;
+}
+
+} // namespace
