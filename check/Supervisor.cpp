@@ -151,10 +151,11 @@ std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& l
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return endedHow(status);
         }
+        // Only a load is held to the limit: the rest is our own code.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
             lastMove = Clock::now();
-        } else if (Clock::now() - lastMove > limit) {
+        } else if (inLoad(now) && Clock::now() - lastMove > limit) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return std::nullopt;
@@ -653,13 +654,14 @@ private:
             const std::uint32_t loading = slots_[i].loading.load(std::memory_order_relaxed);
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
-            // Each load, like each call, is held to the time limit.
+            // Each load, like each call, is held to the time limit; the time before, between and
+            // after them is our own code's, which a busy machine may hold up.
             if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
                 worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
                 worker.lastMove = now;
-            } else if (now - worker.lastMove > limit) {
+            } else if (now - worker.lastMove > limit && (at != notStarted || inLoad(loading))) {
                 kill(worker.pid, SIGKILL);
                 worker.killedForHang = true;
             }

@@ -1365,7 +1365,7 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
 
     const Finished hangs =
         run(against(fixture("parsedword_hangs", "libquarnel.so"), referenceTlbinf32(), "0:10",
-                    {"--jobs", "4", "--time-limit", "0.2"}));
+                    {"--jobs", "4", "--time-limit", "0.5"}));
     EXPECT_EQ(hangs.status, 1) << hangs.out << hangs.err;
     const Row parseDword = rowOf(hangs.out, "ParseDword");
     EXPECT_GE(parseDword.calls, parseDword.failures);
@@ -1374,6 +1374,20 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
               std::string::npos)
         << hangs.out;
     EXPECT_LT(hangs.seconds, 30.0);
+}
+
+TEST(Hostile, AWrongCallBeforeACrashThatDoesNotComeBackIsCountedOnce) {
+    // The Long is made again from its start after its calls were found all to return.
+    const Finished result = run(against(fixture("wrong_then_flaky", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte2").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte2").calls, 1001U) << result.out;
+    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): Byte2(74565) gave 2 (02), expected 1 "
+                              "(01)\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
