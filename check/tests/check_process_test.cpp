@@ -1293,6 +1293,25 @@ TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
     EXPECT_EQ(document["libraries"][1]["loadFailure"]["outcome"], "not tried");
 }
 
+// Waits up to five seconds for each process named in `pids` to be gone, or dead and waiting
+// for whoever inherited it to reap it.
+void expectGone(const std::string& pids) {
+    std::istringstream lines(pids);
+    for (std::string pid; std::getline(lines, pid);) {
+        const std::string status = "/proc/" + pid + "/status";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::filesystem::exists(status) &&
+               contents(status).find("State:\tZ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string state = contents(status);
+        EXPECT_TRUE(state.empty() || state.find("State:\tZ") != std::string::npos)
+            << "process " << pid << " still alive:\n"
+            << state;
+    }
+}
+
 TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
     const Scratch scratch;
     const std::string sleepers = scratch / "sleepers";
@@ -1328,25 +1347,39 @@ TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
     EXPECT_EQ(document["libraryOutput"]["firstLine"],
               replaced + "[31mnoisy" + replaced + "[0m on standard error");
 
-    // Nothing the library started outlives the checker: each sleeper is gone, or dead and
-    // waiting for whoever inherited it to reap it.
-    std::istringstream pids(contents(sleepers));
-    int count = 0;
-    for (std::string pid; std::getline(pids, pid);) {
-        ++count;
-        const std::string status = "/proc/" + pid + "/status";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::filesystem::exists(status) &&
-               contents(status).find("State:\tZ") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const std::string state = contents(status);
-        EXPECT_TRUE(state.empty() || state.find("State:\tZ") != std::string::npos)
-            << "process " << pid << " still alive:\n"
-            << state;
-    }
+    // Nothing the library started outlives the checker.
+    const std::string pids = contents(sleepers);
+    expectGone(pids);
+    const auto count = std::count(pids.begin(), pids.end(), '\n');
     EXPECT_EQ(count, 6); // three processes in each of two runs
+}
+
+TEST(Hostile, WhatALibraryStartedEndsWithAnInterruptedChecker) {
+    const Scratch scratch;
+    const std::string sleepers = scratch / "sleepers";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execChecker(against(fixture("noisy", "libquarnel.so"), referenceTlbinf32(),
+                            "-2147483648:2147483647"),
+                    {{"QUARNEL_FIXTURE_MARK", sleepers}});
+    }
+    // Interrupted once the first process and both workers have loaded it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto started = [&sleepers] {
+        const std::string pids = contents(sleepers);
+        return std::count(pids.begin(), pids.end(), '\n');
+    };
+    while (started() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGINT);
+    EXPECT_EQ(exitStatus(pid), 128 + SIGINT);
+    const std::string pids = contents(sleepers);
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
+    expectGone(pids);
 }
 
 TEST(Hostile, FailuresNeverOutnumberCalls) {
