@@ -28,15 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr auto progressInterval = std::chrono::milliseconds(100);
-// A child that has not begun its work yet is held to the time limit only from then on: starting
-// a process takes a while on some systems (on Windows, and under wine, hundreds of
-// milliseconds when the machine is busy), which is nothing a library did.
-constexpr auto startLimit = std::chrono::seconds(30);
-
-std::chrono::duration<double> limitFor(double seconds, bool begun) {
-    const std::chrono::duration<double> limit(seconds);
-    return begun ? limit : std::max<std::chrono::duration<double>>(limit, startLimit);
-}
 
 // Objects in the memory that the children share. A process that a library ended never runs a
 // destructor, and the supervisor reads what the workers left there, so what lives here must
@@ -155,6 +146,7 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
 // it was killed.
 std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading,
                                      double seconds, Children& children) {
+    const auto limit = std::chrono::duration<double>(seconds);
     std::uint32_t last = loading.load(std::memory_order_acquire);
     auto lastMove = Clock::now();
     bool killed = false;
@@ -164,10 +156,11 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
                 return killed ? std::nullopt : std::optional<ChildEnd>(ended->second);
             }
         }
+        // Only a load is held to the limit: the rest is our own code.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
             lastMove = Clock::now();
-        } else if (!killed && Clock::now() - lastMove > limitFor(seconds, last != 0)) {
+        } else if (!killed && inLoad(now) && Clock::now() - lastMove > limit) {
             children.kill(probe);
             killed = true;
         }
@@ -657,6 +650,7 @@ private:
 
     void watchForHangs() {
         const auto now = Clock::now();
+        const auto limit = std::chrono::duration<double>(options_.timeLimit);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             Worker& worker = workers_[i];
             if (worker.id == 0 || worker.killedForHang) {
@@ -669,14 +663,14 @@ private:
             const std::uint32_t loading = slots_[i].loading.load(std::memory_order_relaxed);
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
-            // Each load, like each call, is held to the time limit.
+            // Each load, like each call, is held to the time limit; the time before, between and
+            // after them is our own code's, which a busy machine may hold up.
             if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
                 worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
                 worker.lastMove = now;
-            } else if (now - worker.lastMove >
-                       limitFor(options_.timeLimit, loading != 0 || at != notStarted)) {
+            } else if (now - worker.lastMove > limit && (at != notStarted || inLoad(loading))) {
                 children_.kill(worker.id);
                 worker.killedForHang = true;
             }

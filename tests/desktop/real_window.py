@@ -28,6 +28,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+from Xlib import X  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 
 STEP_SECONDS = 10  # the longest any one thing may take to show
@@ -164,6 +165,29 @@ class Desktop:
     def client_windows(self):
         return [self.x.create_resource_object("window", w)
                 for w in self.root_property("_NET_CLIENT_LIST") or []]
+
+    def clipboard(self, selection="CLIPBOARD"):
+        """The text on the clipboard (or the PRIMARY selection, what the mouse selected),
+        asked of its owner as any program pasting it asks."""
+        screen = self.x.screen()
+        window = screen.root.create_window(0, 0, 1, 1, 0, screen.root_depth)
+        window.convert_selection(self.atom(selection), self.atom("UTF8_STRING"),
+                                 self.atom("QUARNEL_TEST_PASTE"), X.CurrentTime)
+        self.x.flush()
+        deadline = time.monotonic() + STEP_SECONDS
+        while True:
+            while self.x.pending_events():
+                event = self.x.next_event()
+                if event.type == X.SelectionNotify:
+                    if event.property == X.NONE:
+                        return None
+                    value = window.get_full_property(self.atom("QUARNEL_TEST_PASTE"),
+                                                     X.AnyPropertyType)
+                    window.destroy()
+                    data = value.value if value else b""
+                    return data.decode() if isinstance(data, bytes) else str(data)
+            check(time.monotonic() < deadline, "no answer from the clipboard's owner")
+            time.sleep(0.02)
 
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], check=True, stdout=self.log, stderr=self.log)
@@ -438,6 +462,31 @@ def unreadable_text1(desktop, program):
     expect_equal("exit status after the report", program.exit_status(), 1)
 
 
+def copy_the_report(desktop, program):
+    """A developer selects part of the report with the mouse and presses Ctrl+C: the whole
+    report is on the clipboard, as plain text."""
+    program.type_into("Text1", "12abc")
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    box = program.box()
+    report = program.box_text(box)
+    label = [c for c in program.children(box) if c.get_role_name() == "label"
+             and c.get_name() == report][0]
+    extents = label.get_extents(Atspi.CoordType.SCREEN)
+    top = extents.y + 5
+    desktop.xdotool("mousemove", "--sync", str(extents.x + 2), str(top), "mousedown", "1")
+    desktop.xdotool("mousemove", "--sync", str(extents.x + extents.width // 3), str(top),
+                    "mouseup", "1")
+    selected = wait_for("a part of the report to be selected",
+                        lambda: desktop.clipboard("PRIMARY"))
+    check(report.startswith(selected) and len(selected) < len(report),
+          f"selected with the mouse: {selected!r}")
+    program.key("ctrl+c")
+    wait_for("the whole report on the clipboard", lambda: desktop.clipboard() == report)
+    program.key("Return")
+    expect_equal("exit status after the report", program.exit_status(), 1)
+
+
 def missing_library(desktop, program):
     program.click("Command1")
     program.expect_box(PROMPT_COMMAND1)
@@ -554,6 +603,7 @@ def write_32_bit_library(folder):
 
 SCENARIOS = {
     "clicks_while_a_box_is_open": clicks_while_a_box_is_open,
+    "copy_the_report": copy_the_report,
     "crash_in_dword_from_bytes": crash_in_dword_from_bytes,
     "exception_from_byte0": exception_from_byte0,
     "passed_over_build": passed_over_build,
