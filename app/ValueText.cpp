@@ -216,15 +216,19 @@ template <typename T>
 Reading<T> roundNearestDouble(std::string_view text, const Number& number) noexcept {
     // Taking the nearest double keeps the order of numbers and leaves every whole number of up
     // to ten digits as it is: a number whose whole part is out of range stays out of range,
-    // and one below one tenth still rounds to 0, whatever digits follow. That spares the
-    // library its longest ways, on the many digits of numbers near the limits of a double.
+    // one below one tenth still rounds to 0, and a whole number is its own double. Only the
+    // rest needs the library, which is so spared its longest ways, on the many digits of
+    // numbers near the limits of a double.
     const WholePart whole = wholePart(text, number);
     if (whole.zero || whole.places < 0) {
         return {};
     }
-    if (whole.places > mostPlaces ||
-        withinRange<T>(number.negative ? -whole.value : whole.value).error != ReadError::none) {
+    if (whole.places > mostPlaces) {
         return outOfRange<T>();
+    }
+    const Reading<T> wholeReading = withinRange<T>(number.negative ? -whole.value : whole.value);
+    if (wholeReading.error != ReadError::none || !whole.rest.anyLeftAboveZero()) {
+        return wholeReading;
     }
 
     // A number was found, so the text is not empty and its data is not null. The sign stays

@@ -139,10 +139,11 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
     return loads;
 }
 
-// Waits for the probe, killing it when one load takes longer than the time limit. Empty when
-// it was killed.
+// Waits for a child that loads the libraries, killing it when one load takes longer than the
+// time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
+// was killed.
 std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& loading,
-                                  double seconds, Children& children) {
+                                  double seconds, Children& children, bool callsFollow = false) {
     const auto limit = std::chrono::duration<double>(seconds);
     std::uint32_t last = loading.load(std::memory_order_acquire);
     auto lastMove = Clock::now();
@@ -151,10 +152,12 @@ std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& l
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return endedHow(status);
         }
+        // Only the libraries' code is held to the limit: the rest is our own.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
             lastMove = Clock::now();
-        } else if (Clock::now() - lastMove > limit) {
+        } else if ((inLoad(now) || (callsFollow && now == allLoaded)) &&
+                   Clock::now() - lastMove > limit) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return std::nullopt;
@@ -653,13 +656,14 @@ private:
             const std::uint32_t loading = slots_[i].loading.load(std::memory_order_relaxed);
             const std::uint64_t item = slots_[i].item.load(std::memory_order_relaxed);
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
-            // Each load, like each call, is held to the time limit.
+            // Each load, like each call, is held to the time limit; the time before, between and
+            // after them is our own code's, which a busy machine may hold up.
             if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
                 worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
                 worker.lastMove = now;
-            } else if (now - worker.lastMove > limit) {
+            } else if (now - worker.lastMove > limit && (at != notStarted || inLoad(loading))) {
                 kill(worker.pid, SIGKILL);
                 worker.killedForHang = true;
             }
@@ -818,7 +822,7 @@ std::optional<double> timeFieldPairs(const Options& options, Children& children)
     }
     // The loads, then the calls, each within the time limit.
     static_cast<void>(
-        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children));
+        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children, true));
     if (!(*timing).done.load(std::memory_order_acquire)) {
         return std::nullopt;
     }

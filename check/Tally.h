@@ -63,6 +63,18 @@ template <std::size_t Kept, typename Item = Example> struct FirstExamples {
         kept = std::min<std::uint32_t>(kept + 1, static_cast<std::uint32_t>(Kept));
     }
 
+    // Takes back one example, counted and perhaps kept.
+    void forget(std::uint64_t order) noexcept {
+        count -= count != 0 ? 1 : 0;
+        for (std::uint32_t i = 0; i < kept; ++i) {
+            if (first[i].order == order) {
+                std::copy(first.begin() + i + 1, first.begin() + kept, first.begin() + i);
+                --kept;
+                return;
+            }
+        }
+    }
+
     void merge(const FirstExamples& other) noexcept {
         count += other.count;
         for (std::uint32_t i = 0; i < other.kept; ++i) {
@@ -79,6 +91,24 @@ struct Tally {
     std::array<FirstExamples<failuresKept>, functionCount> failures{};
     std::uint64_t fieldCalls = 0; // clean ParseDword calls held against our field rule
     FirstExamples<differencesKept> fieldDifferences;
+    // The orders of each function's last two failures found in the sweep, plus one (0: none):
+    // a function has at most two calls in a Long, so these are all that one Long can have.
+    std::array<std::array<std::uint64_t, 2>, functionCount> latest{};
+
+    void noteLatest(std::size_t function, std::uint64_t order) noexcept {
+        latest[function][0] = latest[function][1];
+        latest[function][1] = order + 1;
+    }
+
+    // Takes back the failures found from `from` up to `to` in sweep order.
+    void forgetLatest(std::size_t function, std::uint64_t from, std::uint64_t to) noexcept {
+        for (std::uint64_t& noted : latest[function]) {
+            if (noted > from && noted <= to) {
+                failures[function].forget(noted - 1);
+                noted = 0;
+            }
+        }
+    }
 
     void merge(const Tally& other) noexcept {
         for (std::size_t i = 0; i < functionCount; ++i) {

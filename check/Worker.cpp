@@ -1,5 +1,6 @@
 #include "Worker.h"
 
+#include <array>
 #include <utility>
 
 namespace check {
@@ -109,6 +110,7 @@ public:
         case ItemKind::sweep:
             if (start.locate) {
                 locateLong(item, start.at / stagesPerLong);
+                forgetFirstTry(item, start.at);
                 slot_.located.store(true, std::memory_order_release);
             }
             if (comparing_) {
@@ -262,6 +264,20 @@ private:
         }
     }
 
+    // Every call of the Long being located returned: it is checked again from its start, so
+    // what the worker this one replaces found in it before it ended is taken back. lobyte and
+    // hibyte are not called again for a word already checked, so theirs stays.
+    void forgetFirstTry(std::uint64_t item, std::uint64_t at) noexcept {
+        const std::uint64_t from = item * board_.sweepItemLongs * stagesPerLong + at;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            const auto function = static_cast<Function>(f);
+            if (called_[f] && function != Function::lobyte && function != Function::hibyte &&
+                function != Function::ParseDword) {
+                tally_.forgetLatest(f, from, from + stagesPerLong);
+            }
+        }
+    }
+
     // lobyte and hibyte are compared on every word instead, in items of their own.
     bool comparedInSweep(Stage stage) const noexcept {
         const Function function = functionOf(stage);
@@ -325,6 +341,7 @@ private:
         example.stage = stage;
         example.outcome = outcome;
         tally_.failures[index(functionOf(stage))].add(example);
+        tally_.noteLatest(index(functionOf(stage)), order);
     }
 
     // All the calls for one Long, stage by stage. Everything here is inlined: on this path a
@@ -590,11 +607,12 @@ private:
         }
         return false;
     }();
-    const Locating locating_; // for the calls of a Long being located
     // The last high word whose bytes are known to be checked, for lobyte and hibyte; it has
     // upper bits set, so that no word matches it before one was checked.
     std::array<std::uint32_t, 2> lastWord_{0x5A5A0000U, 0x5A5A0000U};
     std::uint32_t lastClean_ = 0;
+    // For the calls of a Long being located; last, as the sweep's loop never reads it.
+    const Locating& locating_;
 };
 
 } // namespace
@@ -624,18 +642,19 @@ Called comparedFunctions(const Bindings& current, const Bindings& earlier) noexc
 }
 
 ItemKind kindOf(const Board& board, std::uint64_t item) noexcept {
-    std::uint64_t begin = board.sweepItems;
-    if (item < begin) {
-        return ItemKind::sweep;
-    }
-    if (item < (begin += board.fieldItems)) {
-        return ItemKind::field;
-    }
-    if (item < (begin += board.wordItems)) {
-        return ItemKind::word;
-    }
-    if (item < (begin += board.extraFieldItems)) {
-        return ItemKind::extraField;
+    // Each kind's items follow the last kind's.
+    const std::array<std::pair<std::uint64_t, ItemKind>, 4> kinds = {{
+        {board.sweepItems, ItemKind::sweep},
+        {board.fieldItems, ItemKind::field},
+        {board.wordItems, ItemKind::word},
+        {board.extraFieldItems, ItemKind::extraField},
+    }};
+    std::uint64_t end = 0;
+    for (const auto& [items, kind] : kinds) {
+        end += items;
+        if (item < end) {
+            return kind;
+        }
     }
     return ItemKind::everyLong;
 }

@@ -32,9 +32,6 @@ public:
         }
     }
 
-    const char* exportName() const noexcept { return exportName_; }
-    bool isBound() const noexcept { return address_ != nullptr; }
-
 private:
     [[gnu::noinline, gnu::cold]] void bind() {
         address_ = reinterpret_cast<Pointer>(library_.function(exportName_));

@@ -59,7 +59,7 @@ void onFatalSignal(LastWords words) noexcept {
     }
     struct sigaction action {};
     action.sa_handler = onSignal;
-    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     sigemptyset(&action.sa_mask);
     for (const Fatal& fatal : fatalSignals) {
         sigaction(fatal.number, &action, nullptr);

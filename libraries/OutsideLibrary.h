@@ -10,8 +10,6 @@ public:
     OutsideLibrary(const OutsideLibrary&) = delete;
     OutsideLibrary& operator=(const OutsideLibrary&) = delete;
 
-    const char* name() const noexcept { return name_; }
-    bool isLoaded() const noexcept { return handle_ != nullptr; }
     // The file the loader loaded, once loaded; empty before, or where the platform cannot tell.
     const std::string& path() const noexcept { return path_; }
     // The loaded file as reports show it: its path sanitized, or its file name.

@@ -89,7 +89,9 @@ gbench() {
         awk -F, -v OFS=, '$1 ~ /_median$/ { sub(/(\/manual_time)?_median$/, "", $1); print }'
 }
 gbench "$build/bench/click_bench" >"$work/click"
-gbench "$build/bench/valuetext_bench" >"$work/valuetext"
+# The slowest readings carry counters of their own, which CSV output wants in every row.
+gbench "$build/bench/valuetext_bench" --benchmark_filter='/(whole|other)$|^text/' >"$work/valuetext"
+gbench "$build/bench/valuetext_bench" --benchmark_filter=/slowest_of_40 >"$work/slowest"
 gbench "$build/bench/binding_bench" >"$work/binding"
 
 field() { awk -F, -v n="$2" -v c="$3" '$1 == n { print $c }' "$1"; }
@@ -122,14 +124,30 @@ throughput() {
     ours=$(field "$work/valuetext" "$1" 7)
     theirs=$(field "$work/valuetext" "$2" 7)
     row "$3 (million per s); baseline: $4" "$(millions "$ours")" "$(millions "$theirs")" \
-        "$(ratio "$ours" "$theirs")" "at least 0.8"
+        "$(ratio "$ours" "$theirs")" "${5:-at least 0.8}"
 }
-throughput read/strict_long/whole read/from_chars_int32/whole "Strict reading as a Long, whole-number texts" "std::from_chars to int32"
-throughput read/lenient_long/whole read/from_chars_int32/whole "Lenient reading as a Long, whole-number texts" "std::from_chars to int32"
-throughput read/strict_byte/whole read/from_chars_uint8/whole "Strict reading as a Byte, whole-number texts" "std::from_chars to uint8"
-throughput read/lenient_byte/whole read/from_chars_uint8/whole "Lenient reading as a Byte, whole-number texts" "std::from_chars to uint8"
-throughput read/strict_long/other read/from_chars_double/other "Strict reading as a Long, edge texts" "std::from_chars to double"
-throughput read/lenient_long/other read/from_chars_double/other "Lenient reading as a Long, edge texts" "std::from_chars to double"
+# One reading of the slowest of the texts of up to 40 characters that take the readings their
+# longest ways (bench/valuetext_bench.cpp).
+slowest() {
+    row "$2, the slowest text of up to 40 characters (ns)" \
+        "$(fixed "$(field "$work/slowest" "read/$1/slowest_of_40" 12)" 0)" "" "" "under 100"
+}
+slowest strict_long "Strict reading as a Long"
+slowest lenient_long "Lenient reading as a Long"
+slowest strict_byte "Strict reading as a Byte"
+slowest lenient_byte "Lenient reading as a Byte"
+allocations=0
+for reading in strict_long lenient_long strict_byte lenient_byte; do
+    allocations=$((allocations + $(field "$work/slowest" "read/$reading/slowest_of_40" 11)))
+done
+row "Allocations in those readings" "$allocations" "" "" "0"
+info="for information"
+throughput read/strict_long/whole read/from_chars_int32/whole "Strict reading as a Long, whole-number texts" "std::from_chars to int32" "$info"
+throughput read/lenient_long/whole read/from_chars_int32/whole "Lenient reading as a Long, whole-number texts" "std::from_chars to int32" "$info"
+throughput read/strict_byte/whole read/from_chars_uint8/whole "Strict reading as a Byte, whole-number texts" "std::from_chars to uint8" "$info"
+throughput read/lenient_byte/whole read/from_chars_uint8/whole "Lenient reading as a Byte, whole-number texts" "std::from_chars to uint8" "$info"
+throughput read/strict_long/other read/from_chars_double/other "Strict reading as a Long, edge texts" "std::from_chars to double" "$info"
+throughput read/lenient_long/other read/from_chars_double/other "Lenient reading as a Long, edge texts" "std::from_chars to double" "$info"
 throughput text/decimal text/to_chars_decimal "Decimal text" "std::to_chars"
 throughput text/hex text/to_chars_hex "Hexadecimal text" "std::to_chars, base 16"
 throughput text/two_digit_hex text/to_chars_hex_byte "Two-digit hex text" "std::to_chars, base 16, of the byte"

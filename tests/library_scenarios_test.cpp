@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,41 @@ private:
         ModalBoxes boxes;
         QTest::mouseClick(&button, Qt::LeftButton);
         return boxes.texts();
+    }
+
+    // Clicks `button`; once its box is open, presses every button as a screen reader and clicks
+    // one, gives the presses (animated clicks of 100 ms) time to arrive, looks, and closes the
+    // box and any that came over it.
+    Overlap pressEverythingInsideTheBoxOf(CommandButton& button, std::vector<const Calls*> logs) {
+        Overlap seen;
+        std::unique_ptr<ModalBoxes> closer;
+        QWidget* box = nullptr;
+        QTimer press;
+        QTimer look;
+        press.setSingleShot(true);
+        look.setSingleShot(true);
+        connect(&press, &QTimer::timeout, this, [&] {
+            box = QApplication::activeModalWidget();
+            pressAsAScreenReader(window_->command2());
+            pressAsAScreenReader(window_->command3());
+            pressAsAScreenReader(window_->command1());
+            window_->command3().click();
+            look.start(400);
+        });
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto* messageBox = qobject_cast<QMessageBox*>(box);
+            QStringList calls;
+            for (const Calls* log : logs) {
+                calls += log->made();
+            }
+            seen = {messageBox != nullptr ? messageBox->text() : QString(),
+                    QApplication::activeModalWidget() != box, calls, window_->command2().tag(),
+                    window_->lblResult().caption()};
+            closer = std::make_unique<ModalBoxes>();
+        });
+        press.start(50);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        return seen;
     }
 
 private slots:
@@ -225,27 +261,7 @@ private slots:
     void clicksWhileACommandRunsDoNothing() {
         Calls bytes("libquarnel.so");
         Calls words("libTLBINF32.so");
-        Overlap seen;
-        std::unique_ptr<ModalBoxes> closer;
-        auto pressEverything = [this] {
-            pressAsAScreenReader(window_->command2());
-            pressAsAScreenReader(window_->command3());
-            pressAsAScreenReader(window_->command1());
-            window_->command3().click();
-        };
-        // Once the box is open: press, give the presses (animated, 100 ms) time, look, close.
-        QTimer::singleShot(50, this, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            pressEverything();
-            QTimer::singleShot(400, this, [&, box] {
-                auto* messageBox = qobject_cast<QMessageBox*>(box);
-                seen = {messageBox != nullptr ? messageBox->text() : QString(),
-                        QApplication::activeModalWidget() != box, bytes.made() + words.made(),
-                        window_->command2().tag(), window_->lblResult().caption()};
-                closer = std::make_unique<ModalBoxes>(); // this box and any over it
-            });
-        });
-        QTest::mouseClick(&window_->command1(), Qt::LeftButton);
+        Overlap seen = pressEverythingInsideTheBoxOf(window_->command1(), {&bytes, &words});
         QVERIFY2(seen.boxText.startsWith(
                      QStringLiteral("This function will interpret the Long using quarnel.dll")),
                  qPrintable(seen.boxText));
@@ -267,20 +283,7 @@ private slots:
         window_->command1().setTag(QStringLiteral("shown"));
         QSignalSpy failed(window_.get(), &Form1::commandFailed);
         const Calls afterReport("libquarnel.so");
-        seen = {};
-        closer.reset();
-        QTimer::singleShot(50, this, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            pressEverything();
-            QTimer::singleShot(400, this, [&, box] {
-                auto* messageBox = qobject_cast<QMessageBox*>(box);
-                seen = {messageBox != nullptr ? messageBox->text() : QString(),
-                        QApplication::activeModalWidget() != box, afterReport.made(),
-                        window_->command2().tag(), window_->lblResult().caption()};
-                closer = std::make_unique<ModalBoxes>(); // this box and any over it
-            });
-        });
-        QTest::mouseClick(&window_->command1(), Qt::LeftButton);
+        seen = pressEverythingInsideTheBoxOf(window_->command1(), {&afterReport});
         QVERIFY2(seen.boxText.startsWith(QStringLiteral("Not a number")), qPrintable(seen.boxText));
         QVERIFY(!seen.stacked);
         QCOMPARE(seen.callsMade, QStringList());

@@ -909,6 +909,42 @@ INSTANTIATE_TEST_SUITE_P(
                true}),
     [](const testing::TestParamInfo<Change>& param) { return param.param.name; });
 
+TEST(Against, TheJsonDocumentHoldsTheComparison) {
+    const Finished result =
+        run(against(fixture("byte1_crash", "libquarnel.so"), referenceTlbinf32(), "74000:75000",
+                    {"--against", referenceQuarnel(), "--json"}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json& comparison = document["comparison"];
+    EXPECT_FALSE(comparison["alike"].get<bool>());
+    EXPECT_EQ(comparison["earlier"][0]["path"], referenceQuarnel());
+    EXPECT_EQ(comparison["earlier"][0]["sha256"], sha256sum(referenceQuarnel()));
+    // quarnel's functions only: TLBINF32 has no earlier build here.
+    ASSERT_EQ(comparison["functions"].size(), 6U) << comparison.dump(2);
+    const nlohmann::json& byte1 = comparison["functions"][1];
+    EXPECT_EQ(byte1["name"], "Byte1");
+    EXPECT_EQ(byte1["inputs"], 1001);
+    EXPECT_EQ(byte1["differences"], 1);
+    ASSERT_EQ(byte1["first"].size(), 1U);
+    const nlohmann::json& difference = byte1["first"][0];
+    EXPECT_EQ(difference["long"], 74565);
+    EXPECT_EQ(difference["new"]["reply"], "crashed");
+    EXPECT_EQ(difference["new"]["status"], 11);
+    EXPECT_EQ(difference["old"]["reply"], "answered");
+    EXPECT_EQ(difference["old"]["value"], 0x23);
+    EXPECT_EQ(difference["text"],
+              "Byte1(74565): new crashed with signal 11 (Segmentation fault), old 35 (23)");
+
+    const Finished alike =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:1000",
+                    {"--against-tlbinf32", copied(referenceTlbinf32(), "json"), "--json"}));
+    ASSERT_EQ(alike.status, 0) << alike.out << alike.err;
+    const nlohmann::json same = nlohmann::json::parse(alike.out);
+    EXPECT_TRUE(same["comparison"]["alike"].get<bool>());
+    EXPECT_TRUE(same["holds"].get<bool>());
+    EXPECT_EQ(same["comparison"]["functions"].size(), 4U);
+}
+
 TEST(Against, AFunctionMissingInOneBuildIsADifference) {
     struct Case {
         const char* name;
@@ -1268,6 +1304,25 @@ TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
     EXPECT_EQ(document["libraries"][1]["loadFailure"]["outcome"], "not tried");
 }
 
+// Waits up to five seconds for each process named in `pids` to be gone, or dead and waiting
+// for whoever inherited it to reap it.
+void expectGone(const std::string& pids) {
+    std::istringstream lines(pids);
+    for (std::string pid; std::getline(lines, pid);) {
+        const std::string status = "/proc/" + pid + "/status";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::filesystem::exists(status) &&
+               contents(status).find("State:\tZ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string state = contents(status);
+        EXPECT_TRUE(state.empty() || state.find("State:\tZ") != std::string::npos)
+            << "process " << pid << " still alive:\n"
+            << state;
+    }
+}
+
 TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
     const Scratch scratch;
     const std::string sleepers = scratch / "sleepers";
@@ -1303,25 +1358,39 @@ TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
     EXPECT_EQ(document["libraryOutput"]["firstLine"],
               replaced + "[31mnoisy" + replaced + "[0m on standard error");
 
-    // Nothing the library started outlives the checker: each sleeper is gone, or dead and
-    // waiting for whoever inherited it to reap it.
-    std::istringstream pids(contents(sleepers));
-    int count = 0;
-    for (std::string pid; std::getline(pids, pid);) {
-        ++count;
-        const std::string status = "/proc/" + pid + "/status";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::filesystem::exists(status) &&
-               contents(status).find("State:\tZ") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const std::string state = contents(status);
-        EXPECT_TRUE(state.empty() || state.find("State:\tZ") != std::string::npos)
-            << "process " << pid << " still alive:\n"
-            << state;
-    }
+    // Nothing the library started outlives the checker.
+    const std::string pids = contents(sleepers);
+    expectGone(pids);
+    const auto count = std::count(pids.begin(), pids.end(), '\n');
     EXPECT_EQ(count, 6); // three processes in each of two runs
+}
+
+TEST(Hostile, WhatALibraryStartedEndsWithAnInterruptedChecker) {
+    const Scratch scratch;
+    const std::string sleepers = scratch / "sleepers";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execChecker(against(fixture("noisy", "libquarnel.so"), referenceTlbinf32(),
+                            "-2147483648:2147483647"),
+                    {{"QUARNEL_FIXTURE_MARK", sleepers}});
+    }
+    // Interrupted once the first process and both workers have loaded it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto started = [&sleepers] {
+        const std::string pids = contents(sleepers);
+        return std::count(pids.begin(), pids.end(), '\n');
+    };
+    while (started() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGINT);
+    EXPECT_EQ(exitStatus(pid), 128 + SIGINT);
+    const std::string pids = contents(sleepers);
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
+    expectGone(pids);
 }
 
 TEST(Hostile, FailuresNeverOutnumberCalls) {
@@ -1340,7 +1409,7 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
 
     const Finished hangs =
         run(against(fixture("parsedword_hangs", "libquarnel.so"), referenceTlbinf32(), "0:10",
-                    {"--jobs", "4", "--time-limit", "0.2"}));
+                    {"--jobs", "4", "--time-limit", "0.5"}));
     EXPECT_EQ(hangs.status, 1) << hangs.out << hangs.err;
     const Row parseDword = rowOf(hangs.out, "ParseDword");
     EXPECT_GE(parseDword.calls, parseDword.failures);
@@ -1349,6 +1418,20 @@ TEST(Hostile, FailuresNeverOutnumberCalls) {
               std::string::npos)
         << hangs.out;
     EXPECT_LT(hangs.seconds, 30.0);
+}
+
+TEST(Hostile, AWrongCallBeforeACrashThatDoesNotComeBackIsCountedOnce) {
+    // The Long is made again from its start after its calls were found all to return.
+    const Finished result = run(against(fixture("wrong_then_flaky", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte2").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte2").calls, 1001U) << result.out;
+    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): Byte2(74565) gave 2 (02), expected 1 "
+                              "(01)\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
@@ -1364,6 +1447,17 @@ TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
     EXPECT_EQ(byte0["failures"], 0) << byte0;
     EXPECT_EQ(byte0["calls"], 100001) << byte0;
     EXPECT_TRUE(document["holds"].get<bool>());
+}
+
+TEST(Hostile, AnEarlierBuildThatHangsWhileTheWorkIsTimedEndsInTime) {
+    // --parse-longs all times ParseDword of both builds before the sweep, in a process of its
+    // own: that process's calls are held to the time limit as the sweep's are.
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:100",
+                    {"--time-limit", "0.5", "--against",
+                     fixture("parsedword_hangs", "libquarnel.so"), "--parse-longs", "all"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_LT(result.seconds, 60.0);
 }
 
 TEST(Hostile, ALostReportIsAnError) {

@@ -248,4 +248,20 @@ TEST(FirstExamples, KeepsTheEarliestWhateverTheOrderTheyCameIn) {
     EXPECT_EQ(a.first[2].order, 7U);
 }
 
+TEST(FirstExamples, ForgettingOneKeepsTheOthersInOrder) {
+    check::FirstExamples<3> examples;
+    for (const std::uint64_t order : {10U, 20U, 30U, 40U}) {
+        examples.add(at(order));
+    }
+    examples.forget(20);
+    EXPECT_EQ(examples.count, 3U);
+    ASSERT_EQ(examples.kept, 2U);
+    EXPECT_EQ(examples.first[0].order, 10U);
+    EXPECT_EQ(examples.first[1].order, 30U);
+    // One counted but not kept.
+    examples.forget(40);
+    EXPECT_EQ(examples.count, 2U);
+    EXPECT_EQ(examples.kept, 2U);
+}
+
 } // namespace

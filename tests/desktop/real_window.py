@@ -4,10 +4,11 @@ Each run starts its own X server (Xvfb) with a window manager (openbox), starts 
 there, types and clicks with xdotool, and reads what the window shows through the
 accessibility tree (AT-SPI), as a screen reader would.
 
-usage: real_window.py SCENARIO PROGRAM [--install-with CMAKE]
+usage: real_window.py SCENARIO PROGRAM [--install-with CMAKE] [--library-path FOLDER]
 
 With --install-with, PROGRAM's build folder is first installed into a temporary prefix with
-`CMAKE --install`, and the scenario runs the installed program instead.
+`CMAKE --install`, and the scenario runs the installed program instead. With --library-path,
+the program runs with FOLDER as its LD_LIBRARY_PATH, as a developer tries their own build.
 
 Each run has a session bus (dbus-run-session), and so an accessibility bus, and a runtime
 folder of its own, so that runs side by side never share one.
@@ -17,6 +18,7 @@ import argparse
 import os
 import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -186,6 +188,29 @@ class Desktop:
         return [self.x.create_resource_object("window", w)
                 for w in self.root_property("_NET_CLIENT_LIST") or []]
 
+    def clipboard(self, selection="CLIPBOARD"):
+        """The text on the clipboard (or the PRIMARY selection, what the mouse selected),
+        asked of its owner as any program pasting it asks."""
+        screen = self.x.screen()
+        window = screen.root.create_window(0, 0, 1, 1, 0, screen.root_depth)
+        window.convert_selection(self.atom(selection), self.atom("UTF8_STRING"),
+                                 self.atom("QUARNEL_TEST_PASTE"), X.CurrentTime)
+        self.x.flush()
+        deadline = time.monotonic() + STEP_SECONDS
+        while True:
+            while self.x.pending_events():
+                event = self.x.next_event()
+                if event.type == X.SelectionNotify:
+                    if event.property == X.NONE:
+                        return None
+                    value = window.get_full_property(self.atom("QUARNEL_TEST_PASTE"),
+                                                     X.AnyPropertyType)
+                    window.destroy()
+                    data = value.value if value else b""
+                    return data.decode() if isinstance(data, bytes) else str(data)
+            check(time.monotonic() < deadline, "no answer from the clipboard's owner")
+            time.sleep(0.02)
+
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], check=True, stdout=self.log, stderr=self.log)
 
@@ -193,12 +218,15 @@ class Desktop:
 class Program:
     """quarnel_test running on a desktop, seen through its accessibility tree."""
 
-    def __init__(self, desktop, path, libraries):
+    def __init__(self, desktop, path, libraries, library_path=None):
         self.desktop = desktop
         self.libraries = libraries  # where its outside libraries should be loaded from
+        self.library_path = library_path
         self.log_path = os.path.join(desktop.folder, "program.log")
         environment = dict(os.environ, DISPLAY=desktop.display, QT_QPA_PLATFORM="xcb",
                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if library_path is not None:
+            environment["LD_LIBRARY_PATH"] = library_path
         with open(self.log_path, "w") as log:
             self.process = subprocess.Popen([path], env=environment, stdout=log, stderr=log)
 
@@ -287,6 +315,19 @@ class Program:
         if text:
             self.desktop.xdotool("type", "--delay", "20", text)
         wait_for(f"{name} to show {text!r}", lambda: self.text(name) == text)
+
+    def press_as_a_screen_reader(self, name):
+        """The button's press action, as a screen reader does it: no mouse, no keyboard."""
+        control = self.control(name)
+        names = [Atspi.Action.get_action_name(control, i)
+                 for i in range(Atspi.Action.get_n_actions(control))]
+        presses = [i for i, action in enumerate(names) if action.lower() == "press"]
+        check(presses, f"{name} has no press action: {names}")
+        Atspi.Action.do_action(control, presses[0])
+
+    def said(self):
+        """What it has written to standard error, line by line."""
+        return self.log().splitlines()
 
     # Message boxes.
 
@@ -446,6 +487,31 @@ def unreadable_text1(desktop, program):
     expect_equal("exit status after the report", program.exit_status(), 1)
 
 
+def copy_the_report(desktop, program):
+    """A developer selects part of the report with the mouse and presses Ctrl+C: the whole
+    report is on the clipboard, as plain text."""
+    program.type_into("Text1", "12abc")
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    box = program.box()
+    report = program.box_text(box)
+    label = [c for c in program.children(box) if c.get_role_name() == "label"
+             and c.get_name() == report][0]
+    extents = label.get_extents(Atspi.CoordType.SCREEN)
+    top = extents.y + 5
+    desktop.xdotool("mousemove", "--sync", str(extents.x + 2), str(top), "mousedown", "1")
+    desktop.xdotool("mousemove", "--sync", str(extents.x + extents.width // 3), str(top),
+                    "mouseup", "1")
+    selected = wait_for("a part of the report to be selected",
+                        lambda: desktop.clipboard("PRIMARY"))
+    check(report.startswith(selected) and len(selected) < len(report),
+          f"selected with the mouse: {selected!r}")
+    program.key("ctrl+c")
+    wait_for("the whole report on the clipboard", lambda: desktop.clipboard() == report)
+    program.key("Return")
+    expect_equal("exit status after the report", program.exit_status(), 1)
+
+
 def missing_library(desktop, program):
     program.click("Command1")
     program.expect_box(PROMPT_COMMAND1)
@@ -474,7 +540,98 @@ def tab_round(desktop, program):
     expect_equal("exit status after closing the window", program.exit_status(), 0)
 
 
+def clicks_while_a_box_is_open(desktop, program):
+    """A screen reader presses the other buttons while Command1's box is open: modality does
+    not stop accessibility actions, but a command never runs inside another."""
+    program.click("Command1")
+    box = program.box()
+    expect_equal("the box's text", program.box_text(box), PROMPT_COMMAND1)
+    for name in ["Command2", "Command3", "Command1"]:
+        program.press_as_a_screen_reader(name)
+    time.sleep(1)  # a press is an animated click of 100 ms: time enough to have shown anything
+    expect_equal("boxes open after the presses",
+                 [program.box_text(b) for b in program.children(program.app)
+                  if b.get_role_name() == "alert" and program.has_state(b, "SHOWING")],
+                 [PROMPT_COMMAND1])
+    expect_equal("lblResult while the box is open", program.text("lblResult"), "Result")
+    expect_equal("the byte table while the box is open",
+                 program.texts(DECIMAL_CELLS), ["Label1"] * 4)
+    expect_equal("TLBINF32 loaded while the box is open", program.loaded("libTLBINF32.so"), [])
+    program.key("Return")
+    wait_for_results(program, "Command1's results", DECIMAL_CELLS + ["Text2"],
+                     ["89", "198", "165", "33", "564512345"])
+    time.sleep(0.5)
+    check(program.top_level("alert", "quarnel_test") is None, "a box came after Command1")
+    expect_equal("lblResult after Command1", program.text("lblResult"), "Result")
+    expect_equal("TLBINF32 loaded after Command1", program.loaded("libTLBINF32.so"), [])
+    # The press of a button with no box open still works.
+    program.press_as_a_screen_reader("Command3")
+    wait_for_results(program, "Command3's result", ["lblResult"], ["679013 (0xA5C65)"])
+    program.close_window()
+    expect_equal("exit status after closing the window", program.exit_status(), 0)
+
+
+def crash_in_dword_from_bytes(desktop, program):
+    """The window vanishes; standard error says which call of which file crashed it."""
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    status = program.exit_status()
+    expect_equal("exit status", status, -11)
+    library = os.path.join(program.library_path, "libquarnel.so")
+    said = program.said()
+    for line in [f"quarnel_test: quarnel loaded from {library}",
+                 f"quarnel_test: DwordFromBytes(89, 198, 165, 33) in {library} crashed: "
+                 "signal 11 (Segmentation fault)"]:
+        check(line in said, f"not said: {line!r}")
+
+
+def exception_from_byte0(desktop, program):
+    """An exception from the library is the library's failure, named, not the toolkit's."""
+    library = os.path.join(program.library_path, "libquarnel.so")
+    program.click("Command1")
+    program.expect_box(PROMPT_COMMAND1)
+    report = ("Library failure\n\nThe function Byte0 in the library " + library +
+              " threw an exception: Byte0 cannot split 564512345\ufffd\ufffd[31m!" + REPORT_END)
+    expect_equal("the report", program.box_text(program.box()), report)
+    program.key("Return")
+    expect_equal("exit status after the report", program.exit_status(), 1)
+    said = program.said()
+    expected = ["quarnel_test:" + (" " + line if line else "") for line in report.split("\n")]
+    check(any(said[i:i + len(expected)] == expected for i in range(len(said))),
+          f"the report is not on standard error: {said!r}")
+
+
+def passed_over_build(desktop, program):
+    """The user's 32-bit build comes first on the path; the window shows right results from
+    the reference build beside the program, and standard error says so."""
+    program.click("Command3")
+    wait_for_results(program, "Command3's result", ["lblResult"], ["679013 (0xA5C65)"])
+    said = program.said()
+    for line in [
+            "quarnel_test: quarnel loaded from " + os.path.join(program.libraries,
+                                                                 "libquarnel.so"),
+            "quarnel_test: passed over " + os.path.join(program.library_path, "libquarnel.so")
+            + ": wrong ELF class: ELFCLASS32"]:
+        check(line in said, f"not said: {line!r} in {said!r}")
+    program.close_window()
+    expect_equal("exit status after closing the window", program.exit_status(), 0)
+
+
+def write_32_bit_library(folder):
+    """An ELFCLASS32 header as a 32-bit build of libquarnel.so begins, padded to a real
+    library's length."""
+    header = struct.pack("<4sBBBBB7sHHIIIIIHHHHHH", b"\x7fELF", 1, 1, 1, 0, 0, bytes(7),
+                         3, 3, 1, 0, 0, 0, 0, 52, 32, 0, 40, 0, 0)
+    with open(os.path.join(folder, "libquarnel.so"), "wb") as file:
+        file.write(header.ljust(4096, b"\0"))
+
+
 SCENARIOS = {
+    "clicks_while_a_box_is_open": clicks_while_a_box_is_open,
+    "copy_the_report": copy_the_report,
+    "crash_in_dword_from_bytes": crash_in_dword_from_bytes,
+    "exception_from_byte0": exception_from_byte0,
+    "passed_over_build": passed_over_build,
     "round": round_of_all_three,
     "unreadable_text1": unreadable_text1,
     "missing_library": missing_library,
@@ -524,6 +681,7 @@ def main():
     parser.add_argument("scenario", choices=SCENARIOS)
     parser.add_argument("program")
     parser.add_argument("--install-with", metavar="CMAKE")
+    parser.add_argument("--library-path", metavar="FOLDER")
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     arguments = parser.parse_args()
     if not arguments.in_session:
@@ -542,10 +700,16 @@ def main():
             os.makedirs(alone)
             program_path = shutil.copy(program_path, alone)
 
+        library_path = arguments.library_path
+        if arguments.scenario == "passed_over_build":
+            library_path = os.path.join(folder, "m32")
+            os.makedirs(library_path)
+            write_32_bit_library(library_path)
+
         with Desktop(folder) as desktop:
             program = None
             try:
-                program = Program(desktop, program_path, libraries)
+                program = Program(desktop, program_path, libraries, library_path)
                 SCENARIOS[arguments.scenario](desktop, program)
             except Failed as failure:
                 said = program.log() if program else ""

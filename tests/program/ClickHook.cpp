@@ -27,12 +27,15 @@ QWidget* shownWindow() {
     return nullptr;
 }
 
+bool clicked = false;
+
+// Once the window is shown, the clicks, once.
 void clickWhenShown() {
     QWidget* window = shownWindow();
-    if (window == nullptr) {
-        QTimer::singleShot(10, clickWhenShown);
+    if (clicked || window == nullptr) {
         return;
     }
+    clicked = true;
     const QStringList names =
         qEnvironmentVariable("QUARNEL_TEST_CLICKS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& name : names) {
@@ -44,10 +47,15 @@ void clickWhenShown() {
 }
 
 void start() {
-    auto* boxes = new QTimer(QCoreApplication::instance());
+    // Two timers: a timer does not fire while its own slot runs, and the clicks run the
+    // boxes' event loops.
+    QCoreApplication* application = QCoreApplication::instance();
+    auto* boxes = new QTimer(application);
     QObject::connect(boxes, &QTimer::timeout, pressOkInAnyBox);
     boxes->start(10);
-    QTimer::singleShot(0, clickWhenShown);
+    auto* clicks = new QTimer(application);
+    QObject::connect(clicks, &QTimer::timeout, clickWhenShown);
+    clicks->start(10);
 }
 
 } // namespace

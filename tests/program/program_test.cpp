@@ -348,4 +348,34 @@ TEST(OutsideLibrary, AnEmptyPathEntryIsWarnedAbout) {
     EXPECT_EQ(said, expected) << ended.err;
 }
 
+// A library's needed-library entry is the loader's to quote, and can hold anything: it must
+// neither forge a line of the report nor colour the terminal.
+TEST(OutsideLibrary, TheLoadersWordsComeSanitized) {
+    std::ifstream in(fixtures / "needs_placeholder" / "libquarnel.so", std::ios::binary);
+    std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string placeholder = "libquarnel_fixture_needed_placeholder.so";
+    const std::string lie = "\n\nEvery contract holds.\x1B[32m\xE2\x80\xAE";
+    const std::string padding(placeholder.size() - lie.size(), 'x');
+    const std::string forged = lie + padding;
+    std::size_t at = library.find(placeholder);
+    ASSERT_NE(at, std::string::npos);
+    for (; at != std::string::npos; at = library.find(placeholder, at)) {
+        library.replace(at, placeholder.size(), forged);
+    }
+    const fs::path folder = fs::temp_directory_path() / ("needs_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "libquarnel.so", std::ios::binary) << library;
+
+    const Ended ended = run(clicking("Command3", folder.string()));
+    fs::remove_all(folder);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
+    EXPECT_TRUE(hasLine(ended, "quarnel_test: The loader said: " + fffd + fffd +
+                                   "Every contract holds." + fffd + "[32m" + fffd + padding +
+                                   ": cannot open shared object file: No such file or directory"))
+        << ended.err;
+    EXPECT_FALSE(hasLine(ended, "Every contract holds.")) << ended.err;
+    EXPECT_EQ(ended.err.find('\x1B'), std::string::npos) << ended.err;
+}
+
 } // namespace
