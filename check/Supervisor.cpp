@@ -139,10 +139,11 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
     return loads;
 }
 
-// Waits for the probe, killing it when one load takes longer than the time limit. Empty when
-// it was killed.
+// Waits for a child that loads the libraries, killing it when one load takes longer than the
+// time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
+// was killed.
 std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& loading,
-                                  double seconds, Children& children) {
+                                  double seconds, Children& children, bool callsFollow = false) {
     const auto limit = std::chrono::duration<double>(seconds);
     std::uint32_t last = loading.load(std::memory_order_acquire);
     auto lastMove = Clock::now();
@@ -151,11 +152,12 @@ std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& l
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return endedHow(status);
         }
-        // Only a load is held to the limit: the rest is our own code.
+        // Only the libraries' code is held to the limit: the rest is our own.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
             lastMove = Clock::now();
-        } else if (inLoad(now) && Clock::now() - lastMove > limit) {
+        } else if ((inLoad(now) || (callsFollow && now == allLoaded)) &&
+                   Clock::now() - lastMove > limit) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return std::nullopt;
@@ -820,7 +822,7 @@ std::optional<double> timeFieldPairs(const Options& options, Children& children)
     }
     // The loads, then the calls, each within the time limit.
     static_cast<void>(
-        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children));
+        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children, true));
     if (!(*timing).done.load(std::memory_order_acquire)) {
         return std::nullopt;
     }

@@ -1438,6 +1438,17 @@ TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
     EXPECT_TRUE(document["holds"].get<bool>());
 }
 
+TEST(Hostile, AnEarlierBuildThatHangsWhileTheWorkIsTimedEndsInTime) {
+    // --parse-longs all times ParseDword of both builds before the sweep, in a process of its
+    // own: that process's calls are held to the time limit as the sweep's are.
+    const Finished result =
+        run(against(referenceQuarnel(), referenceTlbinf32(), "0:100",
+                    {"--time-limit", "0.5", "--against",
+                     fixture("parsedword_hangs", "libquarnel.so"), "--parse-longs", "all"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_LT(result.seconds, 60.0);
+}
+
 TEST(Hostile, ALostReportIsAnError) {
     struct Case {
         Output output;
