@@ -142,10 +142,11 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
     return loads;
 }
 
-// Waits for the probe, killing it when one load takes longer than the time limit. Empty when
-// it was killed.
+// Waits for a child that loads the libraries, killing it when one load takes longer than the
+// time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
+// was killed.
 std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading,
-                                     double seconds, Children& children) {
+                                     double seconds, Children& children, bool callsFollow = false) {
     const auto limit = std::chrono::duration<double>(seconds);
     std::uint32_t last = loading.load(std::memory_order_acquire);
     auto lastMove = Clock::now();
@@ -156,11 +157,12 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
                 return killed ? std::nullopt : std::optional<ChildEnd>(ended->second);
             }
         }
-        // Only a load is held to the limit: the rest is our own code.
+        // Only the libraries' code is held to the limit: the rest is our own.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
             lastMove = Clock::now();
-        } else if (!killed && inLoad(now) && Clock::now() - lastMove > limit) {
+        } else if (!killed && (inLoad(now) || (callsFollow && now == allLoaded)) &&
+                   Clock::now() - lastMove > limit) {
             children.kill(probe);
             killed = true;
         }
@@ -825,7 +827,7 @@ std::optional<double> timeFieldPairs(const Options& options, Children& children)
     }
     // The loads, then the calls, each within the time limit.
     static_cast<void>(
-        waitForProbe(*child, timing->loading, options.timeLimit * 2.0 + 1.0, children));
+        waitForProbe(*child, timing->loading, options.timeLimit * 2.0 + 1.0, children, true));
     if (!timing->done.load(std::memory_order_acquire)) {
         return std::nullopt;
     }
