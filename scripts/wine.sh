@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program of a cross build: scripts/wine.sh WINE PROGRAM [ARGUMENT...]
 # Headless (no display is needed for console programs) and quiet (wine's own diagnostics
-# off), in the wine prefix WINEPREFIX names, which is set up once, under a lock, before its
-# first use.
+# off), in the wine prefix WINEPREFIX names (a temporary folder of the user's when none is
+# given), which is set up once, under a lock, before its first use.
 set -euo pipefail
 wine=$1
 shift
@@ -15,4 +15,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] ||
         "$1" wineboot --init >/dev/null 2>&1; "${1%/*}/wineserver" --wait' sh "$wine"
 fi
+# One server for the whole test run: it stays 30 s after its last program ends, instead of being
+# started anew, seconds each time, for every test.
+"${wine%/*}/wineserver" -p30 2>/dev/null || true
 exec "$wine" "$@"

@@ -163,6 +163,12 @@ TEST(MissingLibrary, EveryCallFailsNamingTheFileAndTheLoadersWords) {
     EXPECT_NE(failure.message().find(platformWords.noLibrary), std::string::npos)
         << failure.message();
     EXPECT_GT(failure.message().find(platformWords.noLibrary), 0U) << failure.message();
+    // The report names the file as the platform names it and gives the system's words.
+    EXPECT_NE(
+        failure.report().find("The library " + std::string(platformWords.quarnel) +
+                              " could not be loaded.\n\nThe loader said: " + failure.message()),
+        std::string::npos)
+        << failure.report();
 
     EXPECT_EQ(failureOf([] { quarnel::ParseDword(1, 2, 3); }).kind(),
               Failure::Kind::libraryNotLoaded);

@@ -29,21 +29,25 @@ function(check_windows name status match program)
                      "-DSTATUS=${status}" "-DMATCH=${match}" -P "${run_check}")
 endfunction()
 
+# The two runs of the first million Longs are the checker as a user runs it, one worker for
+# each processor; the others need no more than two.
 set(checker "$<TARGET_FILE:quarnel-check>")
 check_windows(reference 0 "quarnel +[^\n]*quarnel\\.dll|TLBINF32 +[^\n]*TLBINF32\\.DLL|Every contract holds\\."
               "${checker}" --range 0:1000000)
 check_windows(byte2_beside 1 "Long 654321 \\(0x0009FBF1\\): Byte2\\(654321\\) gave 10 \\(0A\\), expected 9 \\(09\\)|Contracts fail: Byte2"
               "${beside}/quarnel-check.exe" --range 0:1000000)
 check_windows(byte2_given 1 "Long 654321 \\(0x0009FBF1\\)|Contracts fail: Byte2"
-              "${checker}" --quarnel "${fixtures}/byte2_early/quarnel.dll" --range 654000:655000)
+              "${checker}" --quarnel "${fixtures}/byte2_early/quarnel.dll" --range 654000:655000
+              --jobs 2)
 check_windows(crash 1 "Long 74565 \\(0x00012345\\): Byte1\\(74565\\) crashed with exception 0xC0000005 \\(access violation\\)"
-              "${checker}" --quarnel "${fixtures}/byte1_crash/quarnel.dll" --range 74000:75000)
+              "${checker}" --quarnel "${fixtures}/byte1_crash/quarnel.dll" --range 74000:75000
+              --jobs 2)
 check_windows(crash_json 1 "\"exception\": \"0xC0000005\"|\"tool\": \"quarnel-check\""
               "${checker}" --json --quarnel "${fixtures}/byte1_crash/quarnel.dll"
-              --range 74000:75000)
+              --range 74000:75000 --jobs 2)
 check_windows(hang 1 "Long 1000000 \\(0x000F4240\\): Byte3\\(1000000\\) gave no result within 1\\.00 s"
               "${checker}" --quarnel "${fixtures}/byte3_hang/quarnel.dll" --range 999990:1000010
-              --time-limit 1)
+              --time-limit 1 --jobs 2)
 check_windows(missing_library 2 "cannot load quarnel from [^\n]*quarnel\\.dll: "
               "${checker}" --quarnel "${fixtures}/none/quarnel.dll" --range 0:10)
 check_windows(usage 2 "quarnel-check: unknown argument: --bogus" "${checker}" --bogus)
