@@ -135,8 +135,10 @@ void Failure::compose() {
         break;
     case Kind::libraryFailure:
         report_ =
-            "Library failure\n\nThe function " + functionName_ + " in the library " +
-            words(fileName_) +
+            "Library failure\n\n" +
+            (functionName_.empty()
+                 ? "The library " + words(fileName_) + ", while it was loaded,"
+                 : "The function " + functionName_ + " in the library " + words(fileName_)) +
             (knownException_ ? " threw an exception: " + words(message_)
                              : std::string(" threw an exception that is not a std::exception."));
         break;

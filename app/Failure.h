@@ -25,7 +25,8 @@ public:
     static Failure libraryNotLoaded(std::string fileName, std::string loaderMessage);
     static Failure functionNotFound(std::string functionName, std::string fileName,
                                     std::string loaderMessage);
-    // An exception escaped an outside function: `what` is its what(), or nothing for an
+    // An exception escaped an outside function (or, with an empty `functionName`, the
+    // library's initialisers while it loaded): `what` is its what(), or nothing for an
     // exception that is not a std::exception.
     static Failure libraryFailure(std::string functionName, std::string fileName,
                                   std::optional<std::string> what);

@@ -76,10 +76,12 @@ void Progress::show(double fraction) noexcept {
         line += " of about " + durationText(expected_);
     }
     line += "\033[K"; // a shorter line than the last leaves nothing of it behind
+    // Open before its first byte is out: an interrupt that comes as the write returns (the
+    // reader woken by it may run first) still ends the line.
+    terminal::lineOpen(true);
+    drawn_ = true;
     std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);
-    drawn_ = true;
-    terminal::lineOpen(true);
 }
 
 void Progress::expect(double seconds) noexcept {
@@ -88,9 +90,10 @@ void Progress::expect(double seconds) noexcept {
 
 void Progress::clear() noexcept {
     if (terminal_ != nullptr && drawn_) {
-        terminal::lineOpen(false);
         std::fputs("\r\033[K", terminal_);
         std::fflush(terminal_);
+        // Only once the line is wiped: an interrupt before that still ends it.
+        terminal::lineOpen(false);
         drawn_ = false;
     }
 }

@@ -1,6 +1,7 @@
 #include "OutsideLibrary.h"
 
 #include "Failure.h"
+#include "FatalSignal.h"
 #include "LoadDiagnostics.h"
 #include "OutsideCode.h"
 #include "RunningCall.h"
@@ -32,10 +33,12 @@ void* OutsideLibrary::function(const char* exportName) {
     if (handle_ == nullptr) {
         outside::guardOutsideCode(program);
         platform::Opened opened;
-        {
+        try {
             // The library's initialisers run inside the load.
             const outside::RunningCallRecord loading(nullptr, fileName.c_str());
             opened = platform::openLibrary(fileName);
+        } catch (...) {
+            throwEscapedFromLoad(fileName);
         }
         if (opened.handle == nullptr) {
             tellWhichFileAnswered(name_, fileName, {});
@@ -51,6 +54,19 @@ void* OutsideLibrary::function(const char* exportName) {
         throw Failure::functionNotFound(exportName, fileName, std::move(found.error));
     }
     return found.address;
+}
+
+void OutsideLibrary::throwEscapedFromLoad(const std::string& fileName) {
+    // The loader has not said which file it was loading; its list of loaded files has.
+    const char* loading = platform::pathBeingLoaded(fileName.c_str());
+    const std::string shown = sanitize(loading != nullptr ? loading : fileName);
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        throw Failure::libraryFailure({}, shown, error.what());
+    } catch (...) {
+        throw Failure::libraryFailure({}, shown, std::nullopt);
+    }
 }
 
 void OutsideLibrary::throwEscaped(const char* exportName) const {

@@ -25,6 +25,9 @@ public:
     [[noreturn, gnu::cold]] void throwEscaped(const char* exportName) const;
 
 private:
+    // The same for an exception from the library's initialisers during its load.
+    [[noreturn, gnu::cold]] static void throwEscapedFromLoad(const std::string& fileName);
+
     const char* name_;
     platform::LibraryHandle handle_ = nullptr;
     std::string path_;

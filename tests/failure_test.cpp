@@ -48,6 +48,11 @@ TEST(Failure, ReportNamesTheKindAndTheParticularsInPlainWords) {
          Failure::Kind::libraryFailure,
          "Library failure\n\nThe function loword in the library /lib/libTLBINF32.so threw an "
          "exception that is not a std::exception."},
+        {"library threw while it loaded",
+         Failure::libraryFailure("", "/lib/libquarnel.so", "no quarnel today"),
+         Failure::Kind::libraryFailure,
+         "Library failure\n\nThe library /lib/libquarnel.so, while it was loaded, threw an "
+         "exception: no quarnel today"},
         {"toolkit", Failure::toolkitFailure("std::bad_alloc"), Failure::Kind::toolkitFailure,
          "Toolkit failure\n\nThe window toolkit failed during the command: std::bad_alloc"},
     };

@@ -763,10 +763,22 @@ std::string comparisonPart(const std::string& out) {
     return begin == std::string::npos ? std::string() : out.substr(begin);
 }
 
+// This run's own folder for the files that tests write to be read back: runs side by side,
+// of another build's tests too, never write into each other's (a library copied over one that
+// a checker has loaded would change under it).
+const std::string& runFolder() {
+    static const TemporaryFolder folder;
+    if (folder.path().empty()) {
+        std::fputs("check_process_test: cannot make a temporary folder\n", stderr);
+        std::abort();
+    }
+    return folder.path();
+}
+
 // A copy of a library in a folder of its own under the same file name, as an earlier release
 // is kept.
 std::string copied(const std::string& library, const std::string& folder) {
-    const std::string into = testing::TempDir() + "quarnel_check_" + folder;
+    const std::string into = runFolder() + "/" + folder;
     const std::string command = "mkdir -p '" + into + "' && cp '" + library + "' '" + into + "/'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return into + "/" + library.substr(library.rfind('/') + 1);
@@ -791,9 +803,8 @@ TEST(Against, TheReferenceAnswersAsItsOwnCopyEverywhere) {
     for (const std::string& function : functions) {
         EXPECT_EQ(rowOf(part, function).failures, 0U) << function;
     }
-    EXPECT_NE(
-        result.out.find("  earlier " + testing::TempDir() + "quarnel_check_copy/libquarnel.so\n"),
-        std::string::npos)
+    EXPECT_NE(result.out.find("  earlier " + runFolder() + "/copy/libquarnel.so\n"),
+              std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Every contract holds.\nThe two builds answer alike.\n"),
               std::string::npos)
@@ -1067,7 +1078,7 @@ TEST(Against, MoreParseDwordLongsOnRequest) {
 }
 
 std::string written(const std::string& name, const std::string& text) {
-    const std::string path = testing::TempDir() + "quarnel_check_" + name;
+    const std::string path = runFolder() + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr) {

@@ -28,7 +28,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from Xlib import X  # noqa: E402
+from Xlib import X, protocol  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 
 STEP_SECONDS = 10  # the longest any one thing may take to show
@@ -133,6 +133,7 @@ class Desktop:
             env=dict(os.environ, XDG_CONFIG_HOME=home["config"], XDG_CACHE_HOME=home["cache"]),
             stdout=self.log, stderr=self.log))
         wait_for("the window manager", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"))
+        self._wait_until_the_window_manager_answers()
         return self
 
     def __exit__(self, *exc):
@@ -143,6 +144,27 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
         self.log.close()
+
+    def _wait_until_the_window_manager_answers(self):
+        """The window manager announces itself before it has finished starting, and the events
+        that came in meanwhile (a program's window being mapped among them) can wait in its
+        queue until more come. It is ready once it answers a request for a window's frame; the
+        request is sent again until it does, each time waking it."""
+        probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        extents = self.atom("_NET_FRAME_EXTENTS")
+        request = protocol.event.ClientMessage(
+            window=probe, client_type=self.atom("_NET_REQUEST_FRAME_EXTENTS"),
+            data=(32, [0, 0, 0, 0, 0]))
+
+        def answered():
+            self.root.send_event(
+                request, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            self.x.sync()
+            return probe.get_full_property(extents, 0)
+
+        wait_for("the window manager to answer", answered)
+        probe.destroy()
+        self.x.sync()
 
     def _read_display_number(self, ready):
         number = b""
@@ -243,7 +265,10 @@ class Program:
         return accessible.get_state_set().contains(getattr(Atspi.StateType, state))
 
     def children(self, accessible):
-        return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+        """The children there are as they are read: one that goes away between the count and
+        its turn (a box closing) reads as None and is left out."""
+        found = (accessible.get_child_at_index(i) for i in range(accessible.get_child_count()))
+        return [child for child in found if child is not None]
 
     def top_level(self, role, name):
         for window in self.children(self.app):

@@ -261,6 +261,11 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
               fffd + fffd + "[31m!",
           "quarnel_test:", "quarnel_test: quarnel_test ends when you close this message."},
          "exit 1"},
+        {"throw_at_load",
+         "Command3",
+         {"quarnel_test: The library {lib}, while it was loaded, threw an exception: no quarnel "
+          "today"},
+         "exit 1"},
         {"throw_int_byte0",
          "Command1",
          {loaded, "quarnel_test: The function Byte0 in the library {lib} threw an exception "
