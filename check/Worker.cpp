@@ -77,7 +77,7 @@ std::array<std::uint32_t, 4> fieldArguments(std::int32_t value, std::uint64_t at
 // The Long of a ParseDword item, of fieldLongs() or of the extra ones.
 std::int32_t fieldItemLong(const Board& board, std::uint64_t item) noexcept {
     const std::uint64_t i = item - board.sweepItems;
-    return i < board.fieldItems ? fieldLongs()[i]
+    return i < board.fieldItems ? fieldLongs()[static_cast<std::size_t>(i)]
                                 : extraFieldLong(i - board.fieldItems - board.wordItems);
 }
 
