@@ -1,17 +1,111 @@
 #pragma once
 
-// The processes that the checker starts to load and call the libraries. They share one
-// process group of their own, which takes in whatever a library starts in them too, and what
-// they write goes to a pipe that the checker reads, never to its own output. The checker is
-// their subreaper, so that a process a library leaves behind still ends up its child; when
-// the checker ends, at its end or by a signal, the whole group is killed.
+// The processes that the checker starts to load and call the libraries, behind one interface
+// with one file per platform (ChildrenPosix.cpp, ChildrenWindows.cpp).
+//
+// On Linux a child is a fork of the checker. The children share one process group of their own,
+// which takes in whatever a library starts in them too; the checker is their subreaper, so that
+// a process a library leaves behind still ends up its child; when the checker ends, at its end
+// or by a signal, the whole group is killed.
+//
+// On Windows a child is the checker's own program started again, with a hidden first argument
+// that names its task and the shared memory, followed by the checker's own arguments. The
+// children are in a job object that the system closes when the checker ends, however it ends,
+// and that kills every process in it.
+//
+// Either way a child runs `runChild` with the checker's options, the shared memory and its
+// task, and what the children write goes to a pipe that the checker reads, never to its own
+// output.
 
+#include "Options.h"
 #include "Report.h"
 
+#include <array>
 #include <chrono>
-#include <sys/types.h>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace check {
+
+// Memory that the checker and its children share, in one piece, zeroed at first. What lives in
+// it must need no destructor: a child that a library ended never runs one.
+class SharedMemory {
+public:
+    explicit SharedMemory(std::size_t bytes); // throws std::bad_alloc
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    SharedMemory(SharedMemory&& other) noexcept;
+    SharedMemory& operator=(SharedMemory&&) = delete;
+    ~SharedMemory();
+
+    std::byte* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+
+    // What a child started for it is told to find it by (Windows; empty where a fork inherits
+    // it), and the memory that such a name gives in the child (empty when it gives none).
+    std::string name() const;
+    static std::optional<SharedMemory> inherited(const std::string& name);
+
+private:
+    SharedMemory(std::byte* data, std::size_t size, std::intptr_t handle) noexcept
+        : data_(data), size_(size), handle_(handle) {}
+
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::intptr_t handle_ = -1;
+};
+
+// What a child is to do, as the supervisor puts it in numbers.
+struct ChildTask {
+    std::array<std::uint64_t, 4> numbers{};
+};
+
+// How a child ended: by a signal or an exception (a crash), or with an exit status.
+struct ChildEnd {
+    bool crashed = false;
+    std::int32_t code = 0; // the signal, the exception code, or the exit status
+};
+
+// "signal 11 (Segmentation fault)", or on Windows "exception 0xC0000005 (access violation)".
+std::string describeCrash(std::int32_t code);
+// describeCrash for a crash, else "exit status 3".
+std::string describeEnd(const ChildEnd& end);
+// How a report's JSON gives a crash: under "signal" as a number, or on Windows under
+// "exception" as the code in hexadecimal ("0xC0000005"), which crashCodeText gives (empty for
+// a number).
+const char* crashKey() noexcept;
+std::optional<std::string> crashCodeText(std::int32_t code);
+
+// The supervisor's side of a child, in Supervisor.cpp: the work of a task. Its value is the
+// child's exit status.
+int runChild(const Options& options, SharedMemory& memory, const ChildTask& task) noexcept;
+
+// The program's arguments, without its name, in UTF-8 whatever the system's code page.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// When this process was started as a child (only on Windows): its task, the name of its
+// memory, and the checker's own arguments. Empty for the checker itself.
+struct ChildStart {
+    ChildTask task;
+    std::string memory;
+    std::vector<std::string> arguments;
+};
+std::optional<ChildStart> childStart(const std::vector<std::string>& arguments);
+
+// Whether standard output is open, so that a report can be written. Standard input and error,
+// where closed, are opened on the null device, so that the pipes of the sweep cannot take their
+// place.
+bool standardStreamsReady() noexcept;
+
+// The processors this process may run on.
+unsigned processorsAvailable() noexcept;
+
+using ChildId = std::uint64_t; // never 0
 
 class Children {
 public:
@@ -20,30 +114,38 @@ public:
     Children& operator=(const Children&) = delete;
     ~Children();
 
-    // Whether the group and the pipe could be set up; errno says why not.
-    bool ready() const noexcept { return group_ > 0 && outputRead_ >= 0; }
+    // Whether the group (the job) and the pipe could be set up; error() says why not.
+    bool ready() const noexcept;
+    const std::string& error() const noexcept { return error_; }
 
-    // Forks a child: 0 in the child, which is then in the group with its output on the pipe;
-    // its id in the checker; -1 when it cannot.
-    pid_t start();
+    // Starts a child that does `task` with `memory`; empty when it cannot, with error() saying
+    // why.
+    std::optional<ChildId> start(const Options& options, SharedMemory& memory,
+                                 const ChildTask& task);
+
+    // A child that has ended, and how; empty when none has since the last call.
+    std::optional<std::pair<ChildId, ChildEnd>> ended();
+    // Kills a child; ended() then gives it.
+    void kill(ChildId child) noexcept;
 
     // Waits up to `time` for output, and reads all there is. Called often, so that a child
     // that writes much is never held up.
     void readOutput(std::chrono::milliseconds time) noexcept;
 
-    // Kills every process of the group, reads what is left of their output and reaps them.
+    // Kills every child and whatever they started, reads what is left of their output and
+    // reaps them.
     void endAll() noexcept;
 
     const LibraryOutput& output() const noexcept { return output_; }
 
 private:
-    void take(const char* bytes, std::size_t size);
-
-    pid_t group_ = -1; // the id of the group, and of the process that holds it open
-    int outputRead_ = -1;
-    int outputWrite_ = -1;
+    struct Platform;
+    std::unique_ptr<Platform> platform_;
+    std::string error_;
     bool lineComplete_ = false;
     LibraryOutput output_;
+
+    void take(const char* bytes, std::size_t size);
 };
 
 } // namespace check

@@ -1,23 +1,26 @@
 #include "Children.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace check {
 
 namespace {
-
-// Enough of a first line to know the library by it.
-constexpr std::size_t firstLineKept = 200;
 
 // How long the end waits for the killed processes to be gone.
 constexpr auto reapTime = std::chrono::milliseconds(200);
@@ -89,7 +92,86 @@ void becomeChild(pid_t parent) noexcept {
 
 } // namespace
 
-Children::Children() {
+struct Children::Platform {
+    pid_t group = -1; // the id of the group, and of the process that holds it open
+    int outputRead = -1;
+    int outputWrite = -1;
+};
+
+SharedMemory::SharedMemory(std::size_t bytes) : size_(bytes) {
+    // Anonymous and shared: a fork keeps it at the same address.
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    data_ = static_cast<std::byte*>(memory);
+}
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept
+    : data_(other.data_), size_(other.size_), handle_(other.handle_) {
+    other.data_ = nullptr;
+}
+
+SharedMemory::~SharedMemory() {
+    if (data_ != nullptr) {
+        munmap(data_, size_);
+    }
+}
+
+std::string SharedMemory::name() const {
+    return {};
+}
+
+std::optional<SharedMemory> SharedMemory::inherited(const std::string& /*name*/) {
+    return std::nullopt;
+}
+
+std::string describeCrash(std::int32_t code) {
+    const char* name = strsignal(code);
+    return "signal " + std::to_string(code) + " (" + (name != nullptr ? name : "unknown signal") +
+           ")";
+}
+
+const char* crashKey() noexcept {
+    return "signal";
+}
+
+std::optional<std::string> crashCodeText(std::int32_t /*code*/) {
+    return std::nullopt;
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return {argv + std::min(argc, 1), argv + argc};
+}
+
+std::optional<ChildStart> childStart(const std::vector<std::string>& /*arguments*/) {
+    return std::nullopt;
+}
+
+bool standardStreamsReady() noexcept {
+    const auto isOpen = [](int descriptor) { return fcntl(descriptor, F_GETFD) != -1; };
+    if (!isOpen(STDOUT_FILENO)) {
+        return false;
+    }
+    for (const int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
+        if (!isOpen(descriptor)) {
+            open("/dev/null", O_RDWR);
+        }
+    }
+    return true;
+}
+
+unsigned processorsAvailable() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+Children::Children() : platform_(std::make_unique<Platform>()) {
+    Platform& p = *platform_;
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t parent = getpid();
     std::fflush(stdout);
@@ -98,6 +180,7 @@ Children::Children() {
     // the others have ended can still join it.
     const pid_t holder = fork();
     if (holder < 0) {
+        error_ = std::string("cannot start a process: ") + std::strerror(errno);
         return;
     }
     if (holder == 0) {
@@ -112,63 +195,91 @@ Children::Children() {
         }
     }
     setpgid(holder, holder);
-    group_ = holder;
+    p.group = holder;
     owner.store(parent);
-    groupToKill.store(group_);
+    groupToKill.store(p.group);
     installHandlers();
 
     std::array<int, 2> ends{};
     if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+        error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
         return;
     }
-    outputRead_ = ends[0];
-    outputWrite_ = ends[1];
-    fcntl(outputRead_, F_SETFL, fcntl(outputRead_, F_GETFL) | O_NONBLOCK);
+    p.outputRead = ends[0];
+    p.outputWrite = ends[1];
+    fcntl(p.outputRead, F_SETFL, fcntl(p.outputRead, F_GETFL) | O_NONBLOCK);
 }
 
 Children::~Children() {
     endAll();
     restoreHandlers();
-    if (outputRead_ >= 0) {
-        close(outputRead_);
+    if (platform_->outputRead >= 0) {
+        close(platform_->outputRead);
     }
-    if (outputWrite_ >= 0) {
-        close(outputWrite_);
+    if (platform_->outputWrite >= 0) {
+        close(platform_->outputWrite);
     }
 }
 
-pid_t Children::start() {
+bool Children::ready() const noexcept {
+    return platform_->group > 0 && platform_->outputRead >= 0;
+}
+
+std::optional<ChildId> Children::start(const Options& options, SharedMemory& memory,
+                                       const ChildTask& task) {
+    Platform& p = *platform_;
     const pid_t parent = getpid();
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
-        setpgid(0, group_);
-        dup2(outputWrite_, STDOUT_FILENO);
-        dup2(outputWrite_, STDERR_FILENO);
-        close(outputRead_);
-        close(outputWrite_);
+        setpgid(0, p.group);
+        dup2(p.outputWrite, STDOUT_FILENO);
+        dup2(p.outputWrite, STDERR_FILENO);
+        close(p.outputRead);
+        close(p.outputWrite);
         becomeChild(parent);
-        return 0;
+        const int status = runChild(options, memory, task);
+        // What the libraries wrote and is still buffered goes out.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
     }
-    if (pid > 0) {
-        // Also here, so that the child is in the group whichever of the two runs first.
-        setpgid(pid, group_);
+    if (pid < 0) {
+        error_ = std::string("cannot start a process: ") + std::strerror(errno);
+        return std::nullopt;
     }
-    return pid;
+    // Also here, so that the child is in the group whichever of the two runs first.
+    setpgid(pid, p.group);
+    return static_cast<ChildId>(pid);
+}
+
+std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const ChildEnd end = WIFSIGNALED(status) ? ChildEnd{true, WTERMSIG(status)}
+                                             : ChildEnd{false, WEXITSTATUS(status)};
+    return std::pair{static_cast<ChildId>(pid), end};
+}
+
+void Children::kill(ChildId child) noexcept {
+    ::kill(static_cast<pid_t>(child), SIGKILL);
 }
 
 void Children::readOutput(std::chrono::milliseconds time) noexcept {
-    if (outputRead_ < 0) {
+    if (platform_->outputRead < 0) {
         return;
     }
-    pollfd ready{outputRead_, POLLIN, 0};
+    pollfd ready{platform_->outputRead, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(time.count())) <= 0) {
         return;
     }
     std::array<char, 65536> buffer{};
     for (;;) {
-        const ssize_t got = read(outputRead_, buffer.data(), buffer.size());
+        const ssize_t got = read(platform_->outputRead, buffer.data(), buffer.size());
         if (got > 0) {
             take(buffer.data(), static_cast<std::size_t>(got));
         } else if (got < 0 && errno == EINTR) {
@@ -179,22 +290,12 @@ void Children::readOutput(std::chrono::milliseconds time) noexcept {
     }
 }
 
-void Children::take(const char* bytes, std::size_t size) {
-    output_.bytes += size;
-    for (std::size_t i = 0; i < size && !lineComplete_; ++i) {
-        if (bytes[i] == '\n' || output_.firstLine.size() >= firstLineKept) {
-            lineComplete_ = true;
-        } else {
-            output_.firstLine += bytes[i];
-        }
-    }
-}
-
 void Children::endAll() noexcept {
-    if (group_ <= 0) {
+    Platform& p = *platform_;
+    if (p.group <= 0) {
         return;
     }
-    kill(-group_, SIGKILL);
+    ::kill(-p.group, SIGKILL);
     readOutput(std::chrono::milliseconds(0));
     // What the children left behind came to us: reaped here as it dies, unless something
     // that left the group lives on.
@@ -209,7 +310,7 @@ void Children::endAll() noexcept {
         }
     }
     groupToKill.store(-1);
-    group_ = -1;
+    p.group = -1;
 }
 
 } // namespace check

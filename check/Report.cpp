@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Children.h"
 #include "Sanitize.h"
 #include "Supervisor.h"
 #include "ValueText.h"
@@ -37,9 +38,14 @@ std::string hex32(std::uint32_t raw) {
     return std::string(valuetext::eightDigitHexText(static_cast<std::int32_t>(raw)));
 }
 
-std::string signalName(int signal) {
-    const char* name = strsignal(signal);
-    return name != nullptr ? name : "unknown signal";
+// A crash's code in a JSON document, as the platform names it: a signal's number, or an
+// exception's code in hexadecimal.
+template <typename Json> void addCrashCode(Json& json, std::int32_t code) {
+    if (const std::optional<std::string> text = crashCodeText(code)) {
+        json[crashKey()] = *text;
+    } else {
+        json[crashKey()] = code;
+    }
 }
 
 bool isByteResult(Function function) {
@@ -89,7 +95,7 @@ std::string expectedText(Function function, std::uint32_t expected) {
 // How a call that never returned ended.
 std::string interruptionText(Outcome outcome, std::int32_t status) {
     if (outcome == Outcome::crashed) {
-        return "crashed with signal " + std::to_string(status) + " (" + signalName(status) + ")";
+        return "crashed with " + describeCrash(status);
     }
     if (outcome == Outcome::hung) {
         std::array<char, 32> seconds{};
@@ -321,7 +327,7 @@ Json jsonExample(Function function, const Example& example) {
         json["expected"] = resultNumber(function, example.expected);
         json["got"] = resultNumber(function, example.got);
     } else if (example.outcome == Outcome::crashed) {
-        json["signal"] = example.status;
+        addCrashCode(json, example.status);
     } else if (example.outcome == Outcome::ended) {
         json["exitStatus"] = example.status;
     }
@@ -414,7 +420,7 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
         if (library.loadFailure == LoadFailure::hung) {
             failure["seconds"] = library.loadSeconds;
         } else if (library.loadFailure == LoadFailure::crashed) {
-            failure["signal"] = library.loadStatus;
+            addCrashCode(failure, library.loadStatus);
         } else if (library.loadFailure == LoadFailure::ended) {
             failure["exitStatus"] = library.loadStatus;
         }
@@ -565,8 +571,7 @@ std::string loadFailureText(const LibraryReport& library) {
     case LoadFailure::hung:
         return loading + " did not finish within " + secondsText(library.loadSeconds) + " s";
     case LoadFailure::crashed:
-        return loading + " ended the process with signal " + std::to_string(library.loadStatus) +
-               " (" + signalName(library.loadStatus) + ")";
+        return loading + " ended the process with " + describeCrash(library.loadStatus);
     case LoadFailure::ended:
         return loading + " ended the process with exit status " +
                std::to_string(library.loadStatus);

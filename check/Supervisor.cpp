@@ -9,19 +9,15 @@
 #include "Sha256.h"
 #include "Worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <thread>
 #include <type_traits>
-#include <unistd.h>
 #include <vector>
 
 namespace check {
@@ -33,35 +29,22 @@ using Clock = std::chrono::steady_clock;
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr auto progressInterval = std::chrono::milliseconds(100);
 
-// Objects in memory that forked processes share. A process that a library ended never runs a
+// Objects in the memory that the children share. A process that a library ended never runs a
 // destructor, and the supervisor reads what the workers left there, so what lives here must
-// need none.
-template <typename T> class Shared {
+// need none. The checker makes them; a child started for them finds them at the same places.
+template <typename T>
+T* sharedObjects(SharedMemory& memory, std::size_t offset, std::size_t count, bool make) {
     static_assert(std::is_trivially_destructible_v<T>);
-
-public:
-    explicit Shared(std::size_t count) : count_(count) {
-        void* memory = mmap(nullptr, sizeof(T) * count, PROT_READ | PROT_WRITE,
-                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        data_ = static_cast<T*>(memory);
-        for (std::size_t i = 0; i < count; ++i) {
-            new (data_ + i) T();
-        }
+    T* objects = reinterpret_cast<T*>(memory.data() + offset);
+    for (std::size_t i = 0; make && i < count; ++i) {
+        new (objects + i) T();
     }
-    Shared(const Shared&) = delete;
-    Shared& operator=(const Shared&) = delete;
-    ~Shared() { munmap(data_, sizeof(T) * count_); }
+    return objects;
+}
 
-    T& operator[](std::size_t i) noexcept { return data_[i]; }
-    T& operator*() noexcept { return *data_; }
-
-private:
-    T* data_ = nullptr;
-    std::size_t count_;
-};
+constexpr std::size_t alignedUp(std::size_t size, std::size_t alignment) noexcept {
+    return (size + alignment - 1) / alignment * alignment;
+}
 
 template <std::size_t N> void copyText(std::array<char, N>& to, const std::string& from) {
     const std::size_t size = std::min(from.size(), N - 1);
@@ -83,24 +66,44 @@ struct Probe {
     std::atomic<bool> done{false};
 };
 
-// Ends a child after its work: what the libraries wrote and is still buffered goes out.
-[[noreturn]] void endChild(int status) noexcept {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
-}
+// What a child is started for: the first number of its task.
+enum class TaskKind : std::uint64_t { probe = 1, worker = 2, timing = 3 };
 
-struct Ended {
-    bool signalled = false;
-    int code = 0; // the signal or the exit status
+// What a worker needs to know when it starts, settled by the supervisor.
+struct WorkerStart {
+    Called called{};
+    Called compared{};
+    std::array<bool, libraryCount> against{};
+    bool resumed = false;
+    Resume resume{};
 };
+static_assert(std::is_trivially_copyable_v<WorkerStart>);
 
-Ended endedHow(int status) noexcept {
-    if (WIFSIGNALED(status)) {
-        return {true, WTERMSIG(status)};
+// The sweep's shared memory: the board, then each worker's slot, then each worker's start.
+class SweepMemory {
+public:
+    static std::size_t slotsAt() noexcept { return alignedUp(sizeof(Board), alignof(Slot)); }
+    static std::size_t startsAt(std::size_t jobs) noexcept {
+        return alignedUp(slotsAt() + jobs * sizeof(Slot), alignof(WorkerStart));
     }
-    return {false, WEXITSTATUS(status)};
-}
+    static std::size_t bytes(std::size_t jobs) noexcept {
+        return startsAt(jobs) + jobs * sizeof(WorkerStart);
+    }
+
+    SweepMemory(SharedMemory& memory, std::size_t jobs, bool make)
+        : board_(sharedObjects<Board>(memory, 0, 1, make)),
+          slots_(sharedObjects<Slot>(memory, slotsAt(), jobs, make)),
+          starts_(sharedObjects<WorkerStart>(memory, startsAt(jobs), jobs, make)) {}
+
+    Board& board() const noexcept { return *board_; }
+    Slot& slot(std::size_t i) const noexcept { return slots_[i]; }
+    WorkerStart& start(std::size_t i) const noexcept { return starts_[i]; }
+
+private:
+    Board* board_;
+    Slot* slots_;
+    WorkerStart* starts_;
+};
 
 // The file option of load i: the checked builds, then the earlier ones.
 const std::optional<std::string>& fileOption(const Options& options, std::size_t load) {
@@ -142,25 +145,26 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
 // Waits for a child that loads the libraries, killing it when one load takes longer than the
 // time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
 // was killed.
-std::optional<Ended> waitForProbe(pid_t pid, const std::atomic<std::uint32_t>& loading,
-                                  double seconds, Children& children, bool callsFollow = false) {
+std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading,
+                                     double seconds, Children& children, bool callsFollow = false) {
     const auto limit = std::chrono::duration<double>(seconds);
     std::uint32_t last = loading.load(std::memory_order_acquire);
     auto lastMove = Clock::now();
+    bool killed = false;
     for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return endedHow(status);
+        while (const auto ended = children.ended()) {
+            if (ended->first == probe) {
+                return killed ? std::nullopt : std::optional<ChildEnd>(ended->second);
+            }
         }
         // Only the libraries' code is held to the limit: the rest is our own.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
             lastMove = Clock::now();
-        } else if ((inLoad(now) || (callsFollow && now == allLoaded)) &&
+        } else if (!killed && (inLoad(now) || (callsFollow && now == allLoaded)) &&
                    Clock::now() - lastMove > limit) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
+            children.kill(probe);
+            killed = true;
         }
         children.readOutput(pollInterval);
     }
@@ -171,15 +175,6 @@ LibraryReport& reportOf(CheckReport& report, std::size_t load) {
                                : report.comparison.earlier[load % libraryCount];
 }
 
-std::string describeEnd(const Ended& ended) {
-    if (ended.signalled) {
-        const char* name = strsignal(ended.code);
-        return "signal " + std::to_string(ended.code) +
-               (name != nullptr ? std::string(" (") + name + ")" : "");
-    }
-    return "exit status " + std::to_string(ended.code);
-}
-
 // The error line of a library that was not loaded.
 std::string cannotLoad(std::size_t load, const LibraryReport& library) {
     return "cannot load " + std::string(load >= libraryCount ? "the earlier " : "") +
@@ -188,12 +183,12 @@ std::string cannotLoad(std::size_t load, const LibraryReport& library) {
 }
 
 // A load that crashed or hung: the library's own code failed, in the probe or in a worker.
-void loadFailed(CheckReport& report, std::size_t load, const std::optional<Ended>& ended,
+void loadFailed(CheckReport& report, std::size_t load, const std::optional<ChildEnd>& ended,
                 double timeLimit, bool inWorker) {
     LibraryReport& library = reportOf(report, load);
-    library.loadFailure = !ended             ? LoadFailure::hung
-                          : ended->signalled ? LoadFailure::crashed
-                                             : LoadFailure::ended;
+    library.loadFailure = !ended           ? LoadFailure::hung
+                          : ended->crashed ? LoadFailure::crashed
+                                           : LoadFailure::ended;
     library.loadStatus = ended ? ended->code : 0;
     library.loadSeconds = timeLimit;
     library.inWorker = inWorker;
@@ -204,8 +199,60 @@ void loadFailed(CheckReport& report, std::size_t load, const std::optional<Ended
 
 // Loads the libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
+// In the probe's process: loads each library and says what it found.
+int runProbe(const Options& options, Probe& probe) {
+    loadAll(options, probe.loading, [&probe](std::size_t i, const LibraryLoad& load) {
+        ProbeEntry& entry = probe.entries[i];
+        entry.loaded = load.loaded;
+        copyText(entry.path, load.path);
+        copyText(entry.error, load.error);
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            entry.present[f] = load.addresses[f] != nullptr;
+        }
+    });
+    probe.done.store(true, std::memory_order_release);
+    return 0;
+}
+
+// In a worker's process: loads the libraries as the probe did and takes part in the sweep.
+int runWorkerProcess(const Options& options, Board& board, Slot& slot, const WorkerStart& start) {
+    const std::optional<Resume> resume =
+        start.resumed ? std::optional<Resume>(start.resume) : std::nullopt;
+    const std::array<LibraryLoad, loadCount> loads =
+        loadAll(options, slot.loading, [](std::size_t, const LibraryLoad&) {});
+    std::array<void*, functionCount> addresses{};
+    std::array<void*, functionCount> earlierAddresses{};
+    std::array<void*, functionCount> locating{};
+    std::array<void*, functionCount> locatingEarlier{};
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const std::size_t library = index(libraryOf(static_cast<Function>(f)));
+        const LibraryLoad& load = loads[library];
+        const LibraryLoad& earlier = loads[libraryCount + library];
+        if (!load.loaded || (start.against[library] && !earlier.loaded)) {
+            slot.state.store(WorkerState::loadFailed, std::memory_order_release);
+            return 3;
+        }
+        if (start.called[f]) {
+            addresses[f] = load.addresses[f];
+        }
+        if (start.compared[f]) {
+            earlierAddresses[f] = earlier.addresses[f];
+        }
+        if (resume && resume->locate && resume->calls[f]) {
+            locating[f] = load.addresses[f];
+        }
+        if (resume && resume->locate && resume->comparisons[f]) {
+            locatingEarlier[f] = earlier.addresses[f];
+        }
+    }
+    runWorker(board, slot, bindFunctions(addresses), bindFunctions(earlierAddresses),
+              Locating{bindFunctions(locating), bindFunctions(locatingEarlier)}, resume);
+    return 0;
+}
+
 std::string probeLibraries(const Options& options, CheckReport& report, Children& children) {
-    Shared<Probe> probe(1);
+    SharedMemory memory(sizeof(Probe));
+    Probe* probe = sharedObjects<Probe>(memory, 0, 1, true);
     for (std::size_t i = 0; i < loadCount; ++i) {
         if (i >= libraryCount) {
             report.comparison.against[i % libraryCount] = givenEarlier(options, i % libraryCount);
@@ -215,26 +262,13 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
                 libraryFile(static_cast<Library>(i % libraryCount), fileOption(options, i));
         }
     }
-    const pid_t pid = children.start();
-    if (pid < 0) {
-        return std::string("cannot start a process: ") + std::strerror(errno);
+    const std::optional<ChildId> child =
+        children.start(options, memory, ChildTask{{static_cast<std::uint64_t>(TaskKind::probe)}});
+    if (!child) {
+        return children.error();
     }
-    if (pid == 0) {
-        loadAll(options, (*probe).loading, [&probe](std::size_t i, const LibraryLoad& load) {
-            ProbeEntry& entry = (*probe).entries[i];
-            entry.loaded = load.loaded;
-            copyText(entry.path, load.path);
-            copyText(entry.error, load.error);
-            for (std::size_t f = 0; f < functionCount; ++f) {
-                entry.present[f] = load.addresses[f] != nullptr;
-            }
-        });
-        (*probe).done.store(true, std::memory_order_release);
-        endChild(0);
-    }
-
-    const std::optional<Ended> ended =
-        waitForProbe(pid, (*probe).loading, options.timeLimit, children);
+    const std::optional<ChildEnd> ended =
+        waitForProbe(*child, (*probe).loading, options.timeLimit, children);
     const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
     const bool done = (*probe).done.load(std::memory_order_acquire);
     const std::size_t reached = done ? loadCount : loadedBefore(loading);
@@ -294,7 +328,7 @@ WordRuns runsOf(const WordMemo& memo) {
 }
 
 struct Worker {
-    pid_t pid = 0;
+    ChildId id = 0; // 0 when none is at work
     Clock::time_point lastMove;
     std::uint32_t lastLoading = 0;
     std::uint64_t lastItem = notStarted;
@@ -331,15 +365,15 @@ class Sweep {
 public:
     Sweep(const Options& options, CheckReport& report, const std::function<void(double)>& progress,
           Children& children)
-        : options_(options), report_(report), progress_(progress), children_(children), board_(1),
-          slots_(report.jobs) {}
+        : options_(options), report_(report), progress_(progress), children_(children),
+          memory_(SweepMemory::bytes(report.jobs)), shared_(memory_, report.jobs, true),
+          board_(&shared_.board()), slots_(&shared_.slot(0)) {}
 
     std::string run() {
         plan();
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             if (!start(i, std::nullopt)) {
-                return stopAll(std::string("cannot start a worker process: ") +
-                               std::strerror(errno));
+                return stopAll("cannot start a worker process: " + children_.error());
             }
         }
         // The bar shows at once, however short the sweep.
@@ -410,7 +444,7 @@ private:
     }
 
     bool start(std::size_t i, std::optional<Resume> resume) {
-        Slot& slot = slots_[i];
+        Slot& slot = shared_.slot(i);
         slot.state.store(WorkerState::running, std::memory_order_relaxed);
         slot.item.store(notStarted, std::memory_order_relaxed);
         slot.at.store(notStarted, std::memory_order_relaxed);
@@ -424,45 +458,21 @@ private:
             called[f] = present(f) && !(*board_).stopped[f].load(std::memory_order_relaxed);
             compared[f] = comparedNow(f);
         }
-        const pid_t pid = children_.start();
-        if (pid < 0) {
+        WorkerStart& settled = shared_.start(i);
+        settled.called = called;
+        settled.compared = compared;
+        settled.against = report_.comparison.against;
+        settled.resumed = resume.has_value();
+        settled.resume = resume.value_or(Resume{});
+        const std::optional<ChildId> child = children_.start(
+            options_, memory_,
+            ChildTask{{static_cast<std::uint64_t>(TaskKind::worker), i, report_.jobs}});
+        if (!child) {
             return false;
-        }
-        if (pid == 0) {
-            const std::array<LibraryLoad, loadCount> loads =
-                loadAll(options_, slot.loading, [](std::size_t, const LibraryLoad&) {});
-            std::array<void*, functionCount> addresses{};
-            std::array<void*, functionCount> earlierAddresses{};
-            std::array<void*, functionCount> locating{};
-            std::array<void*, functionCount> locatingEarlier{};
-            for (std::size_t f = 0; f < functionCount; ++f) {
-                const std::size_t library = index(libraryOf(static_cast<Function>(f)));
-                const LibraryLoad& load = loads[library];
-                const LibraryLoad& earlier = loads[libraryCount + library];
-                if (!load.loaded || (report_.comparison.against[library] && !earlier.loaded)) {
-                    slot.state.store(WorkerState::loadFailed, std::memory_order_release);
-                    endChild(3);
-                }
-                if (called[f]) {
-                    addresses[f] = load.addresses[f];
-                }
-                if (compared[f]) {
-                    earlierAddresses[f] = earlier.addresses[f];
-                }
-                if (resume && resume->locate && resume->calls[f]) {
-                    locating[f] = load.addresses[f];
-                }
-                if (resume && resume->locate && resume->comparisons[f]) {
-                    locatingEarlier[f] = earlier.addresses[f];
-                }
-            }
-            runWorker(*board_, slot, bindFunctions(addresses), bindFunctions(earlierAddresses),
-                      Locating{bindFunctions(locating), bindFunctions(locatingEarlier)}, resume);
-            endChild(0);
         }
         Worker& worker = workers_[i];
         worker = Worker{};
-        worker.pid = pid;
+        worker.id = *child;
         worker.locating = resume && resume->locate;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
@@ -477,13 +487,12 @@ private:
 
     std::string reap() {
         for (;;) {
-            int status = 0;
-            const pid_t pid = waitpid(-1, &status, WNOHANG);
-            if (pid <= 0) {
+            const std::optional<std::pair<ChildId, ChildEnd>> child = children_.ended();
+            if (!child) {
                 return {};
             }
             std::size_t i = 0;
-            while (i < workers_.size() && workers_[i].pid != pid) {
+            while (i < workers_.size() && workers_[i].id != child->first) {
                 ++i;
             }
             if (i == workers_.size()) {
@@ -494,8 +503,8 @@ private:
             const bool hung = worker.killedForHang;
             const Called called = worker.called;
             const Called compared = worker.compared;
-            worker.pid = 0;
-            Slot& slot = slots_[i];
+            worker.id = 0;
+            Slot& slot = shared_.slot(i);
             if (worker.locating && slot.located.load(std::memory_order_acquire)) {
                 vanished(i);
                 worker.locating = false;
@@ -509,11 +518,11 @@ private:
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
-            const Ended ended = endedHow(status);
+            const ChildEnd ended = child->second;
             if (const std::uint32_t loading = slot.loading.load(std::memory_order_acquire);
                 inLoad(loading)) {
                 loadFailed(report_, libraryAt(loading),
-                           hung ? std::nullopt : std::optional<Ended>(ended), options_.timeLimit,
+                           hung ? std::nullopt : std::optional<ChildEnd>(ended), options_.timeLimit,
                            true);
                 return report_.error;
             }
@@ -521,9 +530,9 @@ private:
                 return "a worker process ended before its first call (" +
                        (hung ? std::string("killed after no progress") : describeEnd(ended)) + ")";
             }
-            const Outcome outcome = hung              ? Outcome::hung
-                                    : ended.signalled ? Outcome::crashed
-                                                      : Outcome::ended;
+            const Outcome outcome = hung            ? Outcome::hung
+                                    : ended.crashed ? Outcome::crashed
+                                                    : Outcome::ended;
             const std::int32_t code =
                 hung ? static_cast<std::int32_t>(options_.timeLimit * 1000.0) : ended.code;
             std::optional<Resume> resume;
@@ -553,7 +562,7 @@ private:
                                                    : interrupted(slot, lost);
             }
             if (!start(i, resume)) {
-                return std::string("cannot start a worker process: ") + std::strerror(errno);
+                return "cannot start a worker process: " + children_.error();
             }
         }
     }
@@ -646,7 +655,7 @@ private:
         const auto limit = std::chrono::duration<double>(options_.timeLimit);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             Worker& worker = workers_[i];
-            if (worker.pid == 0 || worker.killedForHang) {
+            if (worker.id == 0 || worker.killedForHang) {
                 continue;
             }
             if (worker.locating && slots_[i].located.load(std::memory_order_acquire)) {
@@ -664,7 +673,7 @@ private:
                 worker.lastAt = at;
                 worker.lastMove = now;
             } else if (now - worker.lastMove > limit && (at != notStarted || inLoad(loading))) {
-                kill(worker.pid, SIGKILL);
+                children_.kill(worker.id);
                 worker.killedForHang = true;
             }
         }
@@ -679,7 +688,7 @@ private:
             const std::uint64_t mark = slots_[i].at.load(std::memory_order_relaxed);
             const std::uint64_t at = positionOf(mark);
             const std::uint64_t start = slots_[i].segmentStart.load(std::memory_order_relaxed);
-            if (workers_[i].pid != 0 && mark != notStarted && at >= start) {
+            if (workers_[i].id != 0 && mark != notStarted && at >= start) {
                 done += at - start;
             }
         }
@@ -687,11 +696,11 @@ private:
     }
 
     std::string stopAll(std::string error) {
+        // The workers are reaped with every other child at the end.
         for (Worker& worker : workers_) {
-            if (worker.pid != 0) {
-                kill(worker.pid, SIGKILL);
-                waitpid(worker.pid, nullptr, 0);
-                worker.pid = 0;
+            if (worker.id != 0) {
+                children_.kill(worker.id);
+                worker.id = 0;
             }
         }
         running_ = 0;
@@ -737,8 +746,10 @@ private:
     CheckReport& report_;
     const std::function<void(double)>& progress_;
     Children& children_;
-    Shared<Board> board_;
-    Shared<Slot> slots_;
+    SharedMemory memory_;
+    SweepMemory shared_;
+    Board* board_;
+    Slot* slots_; // one for each job
     std::vector<Worker> workers_;
     std::vector<Pending> pending_;
     std::array<std::uint64_t, functionCount> interruptions_{};
@@ -768,68 +779,95 @@ void lookAtSearchPath(const Options& options, CheckReport& report) {
     }
 }
 
-} // namespace
+// The timing of ParseDword pairs, in a child of its own.
+struct Timing {
+    std::atomic<std::uint32_t> loading{0};
+    std::atomic<bool> done{false};
+    double secondsPerPair = 0.0;
+    std::uint32_t answers = 0; // kept, so that the calls are made
+};
 
-unsigned coresAvailable() noexcept {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+// In the timing's process: one pair of ParseDword calls, the checked build's and the earlier
+// one's, made many times.
+int runTiming(const Options& options, Timing& timing) {
+    const std::array<LibraryLoad, loadCount> loads =
+        loadAll(options, timing.loading, [](std::size_t, const LibraryLoad&) {});
+    const auto current = reinterpret_cast<FieldFunction>(
+        loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+    const auto earlier = reinterpret_cast<FieldFunction>(
+        loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
+    if (current == nullptr || earlier == nullptr) {
+        return 3;
     }
-    return std::max(1U, std::thread::hardware_concurrency());
+    constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
+    std::uint32_t sum = 0;
+    const auto started = Clock::now();
+    for (std::uint64_t i = 0; i < pairs; ++i) {
+        const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
+        const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
+        const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
+        sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    timing.secondsPerPair = seconds / static_cast<double>(pairs);
+    timing.answers = sum;
+    timing.done.store(true, std::memory_order_release);
+    return 0;
 }
-
-namespace {
 
 // Seconds for one pair of ParseDword calls, the checked build's and the earlier one's, timed
 // in a child process so that a build that crashes or hangs here is left to the sweep to report.
 std::optional<double> timeFieldPairs(const Options& options, Children& children) {
-    struct Timing {
-        std::atomic<std::uint32_t> loading{0};
-        std::atomic<bool> done{false};
-        double secondsPerPair = 0.0;
-        std::uint32_t answers = 0; // kept, so that the calls are made
-    };
-    Shared<Timing> timing(1);
-    const pid_t pid = children.start();
-    if (pid < 0) {
+    SharedMemory memory(sizeof(Timing));
+    Timing* timing = sharedObjects<Timing>(memory, 0, 1, true);
+    const std::optional<ChildId> child =
+        children.start(options, memory, ChildTask{{static_cast<std::uint64_t>(TaskKind::timing)}});
+    if (!child) {
         return std::nullopt;
-    }
-    if (pid == 0) {
-        const std::array<LibraryLoad, loadCount> loads =
-            loadAll(options, (*timing).loading, [](std::size_t, const LibraryLoad&) {});
-        const auto current = reinterpret_cast<FieldFunction>(
-            loads[index(Library::quarnel)].addresses[index(Function::ParseDword)]);
-        const auto earlier = reinterpret_cast<FieldFunction>(
-            loads[libraryCount + index(Library::quarnel)].addresses[index(Function::ParseDword)]);
-        if (current == nullptr || earlier == nullptr) {
-            endChild(3);
-        }
-        constexpr std::uint64_t pairs = std::uint64_t{1} << 21U;
-        std::uint32_t sum = 0;
-        const auto started = Clock::now();
-        for (std::uint64_t i = 0; i < pairs; ++i) {
-            const auto value = static_cast<std::int32_t>(mixed(i / everyLongPairs));
-            const auto start = static_cast<std::uint32_t>(i % everyLongPairs / everyLongFieldEnd);
-            const auto length = static_cast<std::uint32_t>(i % everyLongFieldEnd);
-            sum += bits(current(value, start, length)) ^ bits(earlier(value, start, length));
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        (*timing).secondsPerPair = seconds / static_cast<double>(pairs);
-        (*timing).answers = sum;
-        (*timing).done.store(true, std::memory_order_release);
-        endChild(0);
     }
     // The loads, then the calls, each within the time limit.
     static_cast<void>(
-        waitForProbe(pid, (*timing).loading, options.timeLimit * 2.0 + 1.0, children, true));
-    if (!(*timing).done.load(std::memory_order_acquire)) {
+        waitForProbe(*child, timing->loading, options.timeLimit * 2.0 + 1.0, children, true));
+    if (!timing->done.load(std::memory_order_acquire)) {
         return std::nullopt;
     }
-    return (*timing).secondsPerPair;
+    return timing->secondsPerPair;
 }
 
 } // namespace
+
+unsigned coresAvailable() noexcept {
+    return processorsAvailable();
+}
+
+int runChild(const Options& options, SharedMemory& memory, const ChildTask& task) noexcept {
+    // A task that does not fit its memory comes from no checker: nothing is touched.
+    constexpr int notATask = 125;
+    switch (static_cast<TaskKind>(task.numbers[0])) {
+    case TaskKind::probe:
+        if (memory.size() < sizeof(Probe)) {
+            return notATask;
+        }
+        return runProbe(options, *sharedObjects<Probe>(memory, 0, 1, false));
+    case TaskKind::worker: {
+        const std::uint64_t slot = task.numbers[1];
+        const std::uint64_t jobs = task.numbers[2];
+        if (slot >= jobs || jobs > memory.size() ||
+            memory.size() < SweepMemory::bytes(static_cast<std::size_t>(jobs))) {
+            return notATask;
+        }
+        const SweepMemory shared(memory, static_cast<std::size_t>(jobs), false);
+        const auto i = static_cast<std::size_t>(slot);
+        return runWorkerProcess(options, shared.board(), shared.slot(i), shared.start(i));
+    }
+    case TaskKind::timing:
+        if (memory.size() < sizeof(Timing)) {
+            return notATask;
+        }
+        return runTiming(options, *sharedObjects<Timing>(memory, 0, 1, false));
+    }
+    return notATask;
+}
 
 CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
                      const std::function<void(double)>& estimated) {
@@ -837,7 +875,7 @@ CheckReport runCheck(const Options& options, const std::function<void(double)>& 
     report.longs = static_cast<std::uint64_t>(std::int64_t{options.last} - options.first) + 1;
     Children children;
     if (!children.ready()) {
-        report.error = std::string("cannot start a process: ") + std::strerror(errno);
+        report.error = children.error();
         return report;
     }
     report.error = probeLibraries(options, report, children);

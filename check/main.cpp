@@ -1,5 +1,6 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
+#include "Children.h"
 #include "LoadDiagnostics.h"
 #include "Merge.h"
 #include "Options.h"
@@ -11,9 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,10 +24,6 @@ constexpr int contractFails = 1;
 constexpr int usageOrLoadError = 2;
 
 constexpr const char* program = "quarnel-check";
-
-bool isOpen(int descriptor) noexcept {
-    return fcntl(descriptor, F_GETFD) != -1;
-}
 
 // Writes the whole report and flushes it; 0 when it is all out, the error number otherwise.
 int writeReport(const std::string& text) noexcept {
@@ -43,10 +40,29 @@ int reportLost(int error) {
     return usageOrLoadError;
 }
 
+// A process that the checker started again as one of its children (on Windows): the checker's
+// own options, its shared memory and its task.
+int runAsChild(const check::ChildStart& child) {
+    const std::vector<std::string_view> arguments(child.arguments.begin(), child.arguments.end());
+    const check::ParsedOptions parsed = check::parseOptions(arguments);
+    std::optional<check::SharedMemory> memory = check::SharedMemory::inherited(child.memory);
+    if (!parsed.error.empty() || !memory) {
+        std::fputs("quarnel-check: this is the form in which quarnel-check starts its own worker "
+                   "processes\n",
+                   stderr);
+        return usageOrLoadError;
+    }
+    return check::runChild(parsed.options, *memory, child.task);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> words = check::programArguments(argc, argv);
+    if (const std::optional<check::ChildStart> child = check::childStart(words)) {
+        return runAsChild(*child);
+    }
+    const std::vector<std::string_view> arguments(words.begin(), words.end());
     const check::ParsedOptions parsed = check::parseOptions(arguments);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "quarnel-check: %s\nTry 'quarnel-check --help'.\n",
@@ -61,14 +77,8 @@ int main(int argc, char** argv) {
     }
 
     // A report that has nowhere to go is not worth the sweep.
-    if (!isOpen(STDOUT_FILENO)) {
+    if (!check::standardStreamsReady()) {
         return reportLost(EBADF);
-    }
-    // Standard input and error closed would let the pipes of the sweep take their numbers.
-    for (const int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
-        if (!isOpen(descriptor)) {
-            open("/dev/null", O_RDWR);
-        }
     }
 
     check::CheckReport report;

@@ -1,0 +1,27 @@
+#include "Children.h"
+
+namespace check {
+
+namespace {
+
+// Enough of a first line to know the library by it.
+constexpr std::size_t firstLineKept = 200;
+
+} // namespace
+
+std::string describeEnd(const ChildEnd& end) {
+    return end.crashed ? describeCrash(end.code) : "exit status " + std::to_string(end.code);
+}
+
+void Children::take(const char* bytes, std::size_t size) {
+    output_.bytes += size;
+    for (std::size_t i = 0; i < size && !lineComplete_; ++i) {
+        if (bytes[i] == '\n' || output_.firstLine.size() >= firstLineKept) {
+            lineComplete_ = true;
+        } else {
+            output_.firstLine += bytes[i];
+        }
+    }
+}
+
+} // namespace check

@@ -1,0 +1,417 @@
+#include "Children.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <io.h>
+#include <map>
+#include <new>
+#include <thread>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+namespace check {
+
+namespace {
+
+// The hidden first argument of a child: the checker's program started again for one task.
+constexpr std::string_view childOption = "--as-child";
+
+// How the checker ends a child: not a code that a crash or a library's exit would give.
+constexpr UINT killedStatus = 0xE0000001U;
+
+std::wstring wide(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length);
+    return result;
+}
+
+std::string utf8(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length, nullptr, nullptr);
+    return result;
+}
+
+std::string systemMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string message = length != 0 ? utf8({buffer, length}) : std::string();
+    LocalFree(buffer);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return (message.empty() ? "error" : message) + " (error " + std::to_string(code) + ")";
+}
+
+// The checker's own command line after its program name, as the system gave it, so that a
+// child reads exactly the arguments the checker read.
+std::wstring_view argumentsText() {
+    std::wstring_view line = GetCommandLineW();
+    std::size_t i = 0;
+    if (!line.empty() && line[0] == L'"') {
+        i = line.find(L'"', 1);
+        i = i == std::wstring_view::npos ? line.size() : i + 1;
+    } else {
+        while (i < line.size() && line[i] != L' ' && line[i] != L'\t') {
+            ++i;
+        }
+    }
+    return line.substr(i);
+}
+
+std::wstring programPath() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return path;
+}
+
+// A child that an exception ends leaves with the exception's code, at once: no debugger and no
+// error-reporting box is started for it, under any system.
+LONG WINAPI endWithException(EXCEPTION_POINTERS* exception) {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+struct Exception {
+    std::uint32_t code;
+    const char* name;
+};
+
+constexpr Exception exceptions[] = {
+    {0xC0000005U, "access violation"},
+    {0xC0000006U, "in-page error"},
+    {0xC0000008U, "invalid handle"},
+    {0xC000001DU, "illegal instruction"},
+    {0xC0000025U, "noncontinuable exception"},
+    {0xC0000026U, "invalid disposition"},
+    {0xC000008CU, "array bounds exceeded"},
+    {0xC000008DU, "floating-point denormal operand"},
+    {0xC000008EU, "floating-point division by zero"},
+    {0xC000008FU, "floating-point inexact result"},
+    {0xC0000090U, "floating-point invalid operation"},
+    {0xC0000091U, "floating-point overflow"},
+    {0xC0000092U, "floating-point stack check"},
+    {0xC0000093U, "floating-point underflow"},
+    {0xC0000094U, "integer division by zero"},
+    {0xC0000095U, "integer overflow"},
+    {0xC0000096U, "privileged instruction"},
+    {0xC00000FDU, "stack overflow"},
+    {0xC0000374U, "heap corruption"},
+    {0xC0000409U, "stack buffer overrun"},
+    {0x80000001U, "guard page violation"},
+    {0x80000002U, "datatype misalignment"},
+    {0x80000003U, "breakpoint"},
+    {0x80000004U, "single step"},
+};
+
+bool isException(DWORD code) noexcept {
+    // Error-severity status codes, and the few warnings that only an exception leaves.
+    return code >= 0xC0000000U || (code >= 0x80000001U && code <= 0x80000004U);
+}
+
+} // namespace
+
+SharedMemory::SharedMemory(std::size_t bytes) : size_(bytes) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const auto size64 = static_cast<std::uint64_t>(bytes);
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE,
+                                        static_cast<DWORD>(size64 >> 32U),
+                                        static_cast<DWORD>(size64 & 0xFFFFFFFFU), nullptr);
+    if (mapping == nullptr) {
+        throw std::bad_alloc();
+    }
+    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, bytes);
+    if (view == nullptr) {
+        CloseHandle(mapping);
+        throw std::bad_alloc();
+    }
+    data_ = static_cast<std::byte*>(view);
+    handle_ = reinterpret_cast<std::intptr_t>(mapping);
+}
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept
+    : data_(other.data_), size_(other.size_), handle_(other.handle_) {
+    other.data_ = nullptr;
+    other.handle_ = -1;
+}
+
+SharedMemory::~SharedMemory() {
+    if (data_ != nullptr) {
+        UnmapViewOfFile(data_);
+    }
+    if (handle_ != -1) {
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    }
+}
+
+std::string SharedMemory::name() const {
+    return std::to_string(handle_) + ":" + std::to_string(size_);
+}
+
+std::optional<SharedMemory> SharedMemory::inherited(const std::string& name) {
+    const std::size_t colon = name.find(':');
+    std::intptr_t handle = 0;
+    std::size_t size = 0;
+    if (colon == std::string::npos ||
+        std::from_chars(name.data(), name.data() + colon, handle).ec != std::errc() ||
+        std::from_chars(name.data() + colon + 1, name.data() + name.size(), size).ec !=
+            std::errc()) {
+        return std::nullopt;
+    }
+    void* view = MapViewOfFile(reinterpret_cast<HANDLE>(handle), FILE_MAP_ALL_ACCESS, 0, 0, size);
+    if (view == nullptr) {
+        return std::nullopt;
+    }
+    return SharedMemory(static_cast<std::byte*>(view), size, handle);
+}
+
+std::string describeCrash(std::int32_t code) {
+    const auto unsignedCode = static_cast<std::uint32_t>(code);
+    std::string text = "exception " + crashCodeText(code).value_or("");
+    for (const Exception& exception : exceptions) {
+        if (exception.code == unsignedCode) {
+            return text + " (" + exception.name + ")";
+        }
+    }
+    return text;
+}
+
+const char* crashKey() noexcept {
+    return "exception";
+}
+
+std::optional<std::string> crashCodeText(std::int32_t code) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "0x%08X", static_cast<unsigned>(code));
+    return text.data();
+}
+
+std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; words != nullptr && i < count; ++i) {
+        arguments.push_back(utf8(words[i]));
+    }
+    LocalFree(words);
+    return arguments;
+}
+
+std::optional<ChildStart> childStart(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 3 || arguments[0] != childOption) {
+        return std::nullopt;
+    }
+    ChildStart start;
+    start.memory = arguments[1];
+    const std::string& numbers = arguments[2];
+    const char* next = numbers.data();
+    const char* end = numbers.data() + numbers.size();
+    for (std::uint64_t& number : start.task.numbers) {
+        const auto [stop, error] = std::from_chars(next, end, number);
+        if (error != std::errc()) {
+            return std::nullopt;
+        }
+        next = stop < end ? stop + 1 : stop;
+    }
+    start.arguments.assign(arguments.begin() + 3, arguments.end());
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(endWithException);
+    return start;
+}
+
+struct Children::Platform {
+    HANDLE job = nullptr;
+    bool inJob = false; // the checker itself, so that every process it starts is in the job
+    HANDLE outputRead = nullptr;
+    HANDLE outputWrite = nullptr;
+    std::map<ChildId, HANDLE> running;
+};
+
+bool standardStreamsReady() noexcept {
+    // The pipes of the sweep are handles of their own and never take a stream's place.
+    return _get_osfhandle(_fileno(stdout)) != -1;
+}
+
+unsigned processorsAvailable() noexcept {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+Children::Children() : platform_(std::make_unique<Platform>()) {
+    Platform& p = *platform_;
+    p.job = CreateJobObjectW(nullptr, nullptr);
+    if (p.job == nullptr) {
+        error_ = "cannot make a job object: " + systemMessage(GetLastError());
+        return;
+    }
+    // The job ends with the checker, whatever ends it, and takes every process in it along.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (SetInformationJobObject(p.job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
+        0) {
+        error_ = "cannot set up a job object: " + systemMessage(GetLastError());
+        return;
+    }
+    // In the job itself, the checker starts every child in it: no child can escape it, not even
+    // when the checker is killed between starting a child and putting it there. Where the
+    // checker cannot join (an older system, inside a job that allows no other), each child is
+    // put in the job before it runs.
+    p.inJob = AssignProcessToJobObject(p.job, GetCurrentProcess()) != 0;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    if (CreatePipe(&p.outputRead, &p.outputWrite, &inherited, 0) == 0) {
+        error_ = "cannot make a pipe: " + systemMessage(GetLastError());
+        return;
+    }
+    SetHandleInformation(p.outputRead, HANDLE_FLAG_INHERIT, 0);
+}
+
+Children::~Children() {
+    endAll();
+    Platform& p = *platform_;
+    for (HANDLE handle : {p.outputRead, p.outputWrite}) {
+        if (handle != nullptr) {
+            CloseHandle(handle);
+        }
+    }
+    // Closing the job would end every process in it, the checker among them: the system
+    // closes it when the checker ends.
+    if (p.job != nullptr && !p.inJob) {
+        CloseHandle(p.job);
+    }
+}
+
+bool Children::ready() const noexcept {
+    return error_.empty();
+}
+
+std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory& memory,
+                                       const ChildTask& task) {
+    Platform& p = *platform_;
+    const std::wstring program = programPath();
+    std::wstring line =
+        L"\"" + program + L"\" " + wide(childOption) + L" " + wide(memory.name()) + L" ";
+    for (std::size_t i = 0; i < task.numbers.size(); ++i) {
+        line += (i == 0 ? L"" : L",") + std::to_wstring(task.numbers[i]);
+    }
+    line += argumentsText();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = p.outputWrite;
+    startup.hStdError = p.outputWrite;
+    PROCESS_INFORMATION process{};
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                       &process) == 0) {
+        error_ = "cannot start a process: " + systemMessage(GetLastError());
+        return std::nullopt;
+    }
+    if (!p.inJob && AssignProcessToJobObject(p.job, process.hProcess) == 0) {
+        error_ = "cannot put a process in the job: " + systemMessage(GetLastError());
+        TerminateProcess(process.hProcess, killedStatus);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return std::nullopt;
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    const ChildId id = process.dwProcessId;
+    p.running[id] = process.hProcess;
+    return id;
+}
+
+std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
+    for (auto it = platform_->running.begin(); it != platform_->running.end(); ++it) {
+        if (WaitForSingleObject(it->second, 0) != WAIT_OBJECT_0) {
+            continue;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(it->second, &code);
+        CloseHandle(it->second);
+        const ChildId id = it->first;
+        platform_->running.erase(it);
+        const bool crashed = isException(code) && code != killedStatus;
+        return std::pair{id, ChildEnd{crashed, static_cast<std::int32_t>(code)}};
+    }
+    return std::nullopt;
+}
+
+void Children::kill(ChildId child) noexcept {
+    if (const auto it = platform_->running.find(child); it != platform_->running.end()) {
+        TerminateProcess(it->second, killedStatus);
+    }
+}
+
+void Children::readOutput(std::chrono::milliseconds time) noexcept {
+    HANDLE pipe = platform_->outputRead;
+    if (pipe == nullptr) {
+        Sleep(static_cast<DWORD>(time.count()));
+        return;
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (;;) {
+            DWORD available = 0;
+            if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) == 0 ||
+                available == 0) {
+                break;
+            }
+            std::array<char, 65536> buffer{};
+            DWORD got = 0;
+            if (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ==
+                    0 ||
+                got == 0) {
+                break;
+            }
+            take(buffer.data(), got);
+        }
+        if (round == 0 && time.count() > 0) {
+            Sleep(static_cast<DWORD>(time.count()));
+        }
+    }
+}
+
+void Children::endAll() noexcept {
+    Platform& p = *platform_;
+    if (p.inJob) {
+        // Whatever the children started ends with the checker, when the system closes the job.
+        for (const auto& [id, handle] : p.running) {
+            TerminateProcess(handle, killedStatus);
+        }
+    } else if (p.job != nullptr) {
+        TerminateJobObject(p.job, killedStatus);
+    }
+    for (auto& [id, handle] : p.running) {
+        WaitForSingleObject(handle, 2000);
+        CloseHandle(handle);
+    }
+    p.running.clear();
+    readOutput(std::chrono::milliseconds(0));
+}
+
+} // namespace check

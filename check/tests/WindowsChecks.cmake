@@ -1,0 +1,63 @@
+# quarnel-check.exe under wine, judged as its users judge it: by its exit status and what it
+# writes (run_check.cmake). The process test of Linux drives the checker through fork, ptys and
+# LD_LIBRARY_PATH; here the same contracts are held on Windows' own terms.
+set(run_check "${CMAKE_CURRENT_SOURCE_DIR}/run_check.cmake")
+string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+set(fixtures "${QUARNEL_TEST_FIXTURE_DIR}")
+
+# Folders where the checker finds a library of ours beside itself, by name: one with the
+# fixture whose Byte2 is wrong for 654321, one for the job test with a name of its own.
+set(beside "${fixtures}/byte2_early_beside")
+set(job_folder "${fixtures}/job_test")
+add_custom_target(check_windows_folders ALL
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${beside}" "${job_folder}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>" "${beside}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${beside}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${fixtures}/byte2_early/quarnel.dll" "${beside}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>"
+            "${job_folder}/quarnel-check-jobtest.exe"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${job_folder}/"
+    VERBATIM)
+add_dependencies(check_windows_folders quarnel-check tlbinf32 check_fixtures)
+
+# check_windows(NAME STATUS MATCH PROGRAM ARGUMENT...): MATCH holds expressions separated by
+# "|", every one of which the output must match.
+function(check_windows name status match program)
+    list(JOIN ARGN "|" arguments)
+    add_test(NAME check.windows.${name}
+             COMMAND "${CMAKE_COMMAND}" "-DCOMMAND=${emulator}|${program}|${arguments}"
+                     "-DSTATUS=${status}" "-DMATCH=${match}" -P "${run_check}")
+endfunction()
+
+set(checker "$<TARGET_FILE:quarnel-check>")
+check_windows(reference 0 "quarnel +[^\n]*quarnel\\.dll|TLBINF32 +[^\n]*TLBINF32\\.DLL|Every contract holds\\."
+              "${checker}" --range 0:1000000)
+check_windows(byte2_beside 1 "Long 654321 \\(0x0009FBF1\\): Byte2\\(654321\\) gave 10 \\(0A\\), expected 9 \\(09\\)|Contracts fail: Byte2"
+              "${beside}/quarnel-check.exe" --range 0:1000000)
+check_windows(byte2_given 1 "Long 654321 \\(0x0009FBF1\\)|Contracts fail: Byte2"
+              "${checker}" --quarnel "${fixtures}/byte2_early/quarnel.dll" --range 654000:655000)
+check_windows(crash 1 "Long 74565 \\(0x00012345\\): Byte1\\(74565\\) crashed with exception 0xC0000005 \\(access violation\\)"
+              "${checker}" --quarnel "${fixtures}/byte1_crash/quarnel.dll" --range 74000:75000)
+check_windows(crash_json 1 "\"exception\": \"0xC0000005\"|\"tool\": \"quarnel-check\""
+              "${checker}" --json --quarnel "${fixtures}/byte1_crash/quarnel.dll"
+              --range 74000:75000)
+check_windows(hang 1 "Long 1000000 \\(0x000F4240\\): Byte3\\(1000000\\) gave no result within 1\\.00 s"
+              "${checker}" --quarnel "${fixtures}/byte3_hang/quarnel.dll" --range 999990:1000010
+              --time-limit 1)
+check_windows(missing_library 2 "cannot load quarnel from [^\n]*quarnel\\.dll: "
+              "${checker}" --quarnel "${fixtures}/none/quarnel.dll" --range 0:10)
+check_windows(usage 2 "quarnel-check: unknown argument: --bogus" "${checker}" --bogus)
+
+# No worker outlives the checker, not even a checker that is killed.
+add_test(NAME check.windows.job
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows_job_test.sh"
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} "${job_folder}/quarnel-check-jobtest.exe"
+                 "${fixtures}/byte3_hang/quarnel.dll")
+set_tests_properties(check.windows.job PROPERTIES TIMEOUT 60)
+
+# The checker is one folder with the two DLLs: no DLL of the compiler's beside it.
+add_test(NAME check.windows.imports
+         COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP}
+                 -DQUARNEL=$<TARGET_FILE:quarnel> -DTLBINF32=$<TARGET_FILE:tlbinf32>
+                 "-DPROGRAMS=$<TARGET_FILE:quarnel-check>" -P
+                 "${PROJECT_SOURCE_DIR}/tests/windows_exports_check.cmake")
