@@ -174,7 +174,7 @@ void Form1::nameForAssistiveTechnologies() {
         return;
     }
     named_ = true;
-    for (int row = 0; row < 4; ++row) {
+    for (std::size_t row = 0; row < 4; ++row) {
         label1(row).setAccessibleName(QStringLiteral("byte %1, decimal").arg(row));
         label1(4 + row).setAccessibleName(QStringLiteral("byte %1, hexadecimal").arg(row));
     }

@@ -71,6 +71,8 @@ struct CompareTally {
     std::array<std::array<std::uint64_t, functionCount>, shareCount> compared{};
     std::array<std::array<FirstExamples<differencesShown, Difference>, functionCount>, shareCount>
         differences{};
+    // Each function's last two differences found in the sweep.
+    std::array<LatestTwo, functionCount> latest{};
 
     void merge(const CompareTally& other) noexcept {
         for (std::size_t s = 0; s < shareCount; ++s) {

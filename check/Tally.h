@@ -83,6 +83,28 @@ template <std::size_t Kept, typename Item = Example> struct FirstExamples {
     }
 };
 
+// The orders of the last two examples of one function found in the sweep, plus one (0: none):
+// a function has at most two calls in a Long, so these are all that one Long can have.
+struct LatestTwo {
+    std::array<std::uint64_t, 2> noted{};
+
+    void note(std::uint64_t order) noexcept {
+        noted[0] = noted[1];
+        noted[1] = order + 1;
+    }
+
+    // Takes back from `examples` those noted from `from` up to `to` in sweep order.
+    template <typename Examples>
+    void forget(Examples& examples, std::uint64_t from, std::uint64_t to) noexcept {
+        for (std::uint64_t& order : noted) {
+            if (order > from && order <= to) {
+                examples.forget(order - 1);
+                order = 0;
+            }
+        }
+    }
+};
+
 constexpr std::size_t failuresKept = 3;
 constexpr std::size_t differencesKept = 8;
 
@@ -91,24 +113,8 @@ struct Tally {
     std::array<FirstExamples<failuresKept>, functionCount> failures{};
     std::uint64_t fieldCalls = 0; // clean ParseDword calls held against our field rule
     FirstExamples<differencesKept> fieldDifferences;
-    // The orders of each function's last two failures found in the sweep, plus one (0: none):
-    // a function has at most two calls in a Long, so these are all that one Long can have.
-    std::array<std::array<std::uint64_t, 2>, functionCount> latest{};
-
-    void noteLatest(std::size_t function, std::uint64_t order) noexcept {
-        latest[function][0] = latest[function][1];
-        latest[function][1] = order + 1;
-    }
-
-    // Takes back the failures found from `from` up to `to` in sweep order.
-    void forgetLatest(std::size_t function, std::uint64_t from, std::uint64_t to) noexcept {
-        for (std::uint64_t& noted : latest[function]) {
-            if (noted > from && noted <= to) {
-                failures[function].forget(noted - 1);
-                noted = 0;
-            }
-        }
-    }
+    // Each function's last two failures found in the sweep.
+    std::array<LatestTwo, functionCount> latest{};
 
     void merge(const Tally& other) noexcept {
         for (std::size_t i = 0; i < functionCount; ++i) {

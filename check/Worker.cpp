@@ -197,6 +197,9 @@ private:
         difference.answers[0].value = current;
         difference.answers[1].value = earlier;
         compareTally_.differences[index(share)][index(function)].add(difference);
+        if (share == Share::ofRange) {
+            compareTally_.latest[index(function)].note(order);
+        }
     }
 
     // lobyte or hibyte of every word, in both builds.
@@ -273,7 +276,9 @@ private:
             const auto function = static_cast<Function>(f);
             if (called_[f] && function != Function::lobyte && function != Function::hibyte &&
                 function != Function::ParseDword) {
-                tally_.forgetLatest(f, from, from + stagesPerLong);
+                tally_.latest[f].forget(tally_.failures[f], from, from + stagesPerLong);
+                compareTally_.latest[f].forget(compareTally_.differences[index(Share::ofRange)][f],
+                                               from, from + stagesPerLong);
             }
         }
     }
@@ -341,7 +346,7 @@ private:
         example.stage = stage;
         example.outcome = outcome;
         tally_.failures[index(functionOf(stage))].add(example);
-        tally_.noteLatest(index(functionOf(stage)), order);
+        tally_.latest[index(functionOf(stage))].note(order);
     }
 
     // All the calls for one Long, stage by stage. Everything here is inlined: on this path a

@@ -45,9 +45,9 @@ void* OutsideLibrary::function(const char* exportName) {
             throw Failure::libraryNotLoaded(fileName, std::move(opened.error));
         }
         handle_ = opened.handle;
-        path_ = platform::libraryPath(handle_);
-        shownPath_ = sanitize(path_.empty() ? fileName : path_);
-        tellWhichFileAnswered(name_, fileName, path_);
+        const std::string path = platform::libraryPath(handle_);
+        shownPath_ = sanitize(path.empty() ? fileName : path);
+        tellWhichFileAnswered(name_, fileName, path);
     }
     platform::Found found = platform::findFunction(handle_, exportName);
     if (found.address == nullptr) {
@@ -73,8 +73,8 @@ void OutsideLibrary::throwEscaped(const char* exportName) const {
     try {
         throw;
     } catch (const std::exception& error) {
-        throw Failure::libraryFailure(exportName, shownPath_, error.what());
+        throw Failure::libraryFailure(exportName, shownPath(), error.what());
     } catch (...) {
-        throw Failure::libraryFailure(exportName, shownPath_, std::nullopt);
+        throw Failure::libraryFailure(exportName, shownPath(), std::nullopt);
     }
 }

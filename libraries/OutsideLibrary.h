@@ -2,6 +2,9 @@
 
 #include "PlatformLibrary.h"
 
+#include <optional>
+#include <string>
+
 // An outside library known by its bare name, loaded at the first request for one of its
 // functions and kept loaded until the program ends.
 class OutsideLibrary {
@@ -10,10 +13,9 @@ public:
     OutsideLibrary(const OutsideLibrary&) = delete;
     OutsideLibrary& operator=(const OutsideLibrary&) = delete;
 
-    // The file the loader loaded, once loaded; empty before, or where the platform cannot tell.
-    const std::string& path() const noexcept { return path_; }
-    // The loaded file as reports show it: its path sanitized, or its file name.
-    const char* shownPath() const noexcept { return shownPath_.c_str(); }
+    // The loaded file as reports show it: its path sanitized, or its file name; empty before
+    // the load.
+    const char* shownPath() const noexcept { return shownPath_ ? shownPath_->c_str() : ""; }
 
     // The address of an exported function, loading the library first if need be.
     // Throws Failure when the library cannot be loaded or has no such function. At the load,
@@ -30,6 +32,7 @@ private:
 
     const char* name_;
     platform::LibraryHandle handle_ = nullptr;
-    std::string path_;
-    std::string shownPath_;
+    // Optional rather than an empty string, so that the records stay constant-initialised
+    // with every compiler's standard library.
+    std::optional<std::string> shownPath_;
 };

@@ -9,7 +9,7 @@ namespace windowstate {
 
 QStringList decimalCells(const Form1& window) {
     QStringList cells;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         cells << window.label1(i).caption();
     }
     return cells;
@@ -17,7 +17,7 @@ QStringList decimalCells(const Form1& window) {
 
 QStringList hexCells(const Form1& window) {
     QStringList cells;
-    for (int i = 4; i < 8; ++i) {
+    for (std::size_t i = 4; i < 8; ++i) {
         cells << window.label1(i).caption();
     }
     return cells;

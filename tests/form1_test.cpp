@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(window_->text2().text(), reassembled);
         QCOMPARE(window_->label7().caption(), eightDigitHex);
         QCOMPARE(failed.size(), 0);
-        for (int i = 0; i < 8; ++i) {
+        for (std::size_t i = 0; i < 8; ++i) {
             QCOMPARE(window_->label1(i).size(), window_->label1(i).sizeHint());
         }
         QCOMPARE(window_->text1().text(), text);

@@ -1,5 +1,6 @@
 // What the program says about the library files it found: which was loaded, which were passed
 // over and why, read from headers without running them. Runs against folders it makes itself.
+#include "ElfFile.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
 
@@ -43,37 +44,6 @@ public:
 private:
     fs::path root_;
 };
-
-// The header, then zeros up to `size` bytes (a real library is never shorter than the loader's
-// first read).
-template <typename Header> void put(Header header, const fs::path& path, std::size_t size) {
-    std::string bytes(std::max(size, sizeof header), '\0');
-    std::memcpy(bytes.data(), &header, sizeof header);
-    bytes.resize(size);
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// An ELF header and nothing else: enough for the loader to refuse the file, as it does a
-// 32-bit build or another machine's.
-void writeElf(const fs::path& path, unsigned char elfClass, unsigned char data, std::uint16_t type,
-              std::uint16_t machine, std::size_t size = 0) {
-    auto fill = [&](auto header) {
-        std::copy_n(ELFMAG, SELFMAG, header.e_ident);
-        header.e_ident[EI_CLASS] = elfClass;
-        header.e_ident[EI_DATA] = data;
-        header.e_ident[EI_VERSION] = EV_CURRENT;
-        header.e_type = type;
-        header.e_machine = machine;
-        header.e_version = EV_CURRENT;
-        header.e_ehsize = sizeof header;
-        put(header, path, size != 0 ? size : 832);
-    };
-    if (elfClass == ELFCLASS32) {
-        fill(Elf32_Ehdr{});
-    } else {
-        fill(Elf64_Ehdr{});
-    }
-}
 
 void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;

@@ -1434,6 +1434,18 @@ TEST(Hostile, AWrongCallBeforeACrashThatDoesNotComeBackIsCountedOnce) {
         << result.out;
 }
 
+TEST(Hostile, ADifferenceBeforeACrashThatDoesNotComeBackIsCountedOnce) {
+    const Finished result =
+        run(against(fixture("wrong_then_flaky", "libquarnel.so"), referenceTlbinf32(),
+                    "74000:75000", {"--jobs", "1", "--json", "--against", referenceQuarnel()}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json& byte2 = document["comparison"]["functions"][2];
+    ASSERT_EQ(byte2["name"], "Byte2");
+    EXPECT_EQ(byte2["differences"], 1) << byte2;
+    EXPECT_EQ(byte2["inputs"], 1001) << byte2;
+}
+
 TEST(Hostile, ACrashOfTheEarlierBuildIsNeverBlamedOnTheCheckedOne) {
     // Many workers crash at once in the earlier build, the function is stopped there, and the
     // Longs they were at are looked for again with the calls they made.

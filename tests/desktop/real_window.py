@@ -134,6 +134,12 @@ class Desktop:
             stdout=self.log, stderr=self.log))
         wait_for("the window manager", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"))
         self._wait_until_the_window_manager_answers()
+        # The first key that xdotool sends comes from a keyboard of its own, whose keymap the
+        # server then takes on and announces; the window manager lets go of its keys and grabs
+        # them again, and a key sent meanwhile (the Alt+F4 that closes the window) goes to the
+        # program instead. So that comes here, over before the program starts.
+        self.xdotool("key", "shift")
+        self._wait_until_the_window_manager_answers()
         return self
 
     def __exit__(self, *exc):
@@ -502,10 +508,19 @@ def copy_the_report(desktop, program):
     desktop.xdotool("mousemove", "--sync", str(extents.x + 2), str(top), "mousedown", "1")
     desktop.xdotool("mousemove", "--sync", str(extents.x + extents.width // 3), str(top),
                     "mouseup", "1")
-    selected = wait_for("a part of the report to be selected",
-                        lambda: desktop.clipboard("PRIMARY"))
-    check(report.startswith(selected) and len(selected) < len(report),
-          f"selected with the mouse: {selected!r}")
+    # Until the drag has reached the program, the selection is still what Ctrl+A selected
+    # in Text1.
+    selections = []
+
+    def a_part_of_the_report():
+        selections.append(desktop.clipboard("PRIMARY"))
+        selected = selections[-1]
+        return selected and report.startswith(selected) and len(selected) < len(report)
+
+    try:
+        wait_for("a part of the report to be selected", a_part_of_the_report)
+    except Failed:
+        raise Failed(f"selected with the mouse: {selections[-1]!r}") from None
     program.key("ctrl+c")
     wait_for("the whole report on the clipboard", lambda: desktop.clipboard() == report)
     program.key("Return")

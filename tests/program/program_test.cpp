@@ -1,6 +1,8 @@
 // The real program, started as a user or a script starts it: its command line, a missing
 // display, and what it says on standard error and how it ends when an outside library
 // misbehaves. Buttons are clicked by a module preloaded into it (ClickHook.cpp).
+#include "ElfFile.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -304,19 +306,8 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
 TEST(OutsideLibrary, APassedOverBuildIsNamedWithTheReason) {
     const fs::path folder = fs::temp_directory_path() / ("m32_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    Elf32_Ehdr header{};
-    std::copy_n(ELFMAG, SELFMAG, header.e_ident);
-    header.e_ident[EI_CLASS] = ELFCLASS32;
-    header.e_ident[EI_DATA] = ELFDATA2LSB;
-    header.e_ident[EI_VERSION] = EV_CURRENT;
-    header.e_type = ET_DYN;
-    header.e_machine = EM_386;
-    header.e_version = EV_CURRENT;
-    header.e_ehsize = sizeof header;
     // As long as a real build: the loader reads more than a header before it judges one.
-    std::string bytes(4096, '\0');
-    std::memcpy(bytes.data(), &header, sizeof header);
-    std::ofstream(folder / "libquarnel.so", std::ios::binary) << bytes;
+    writeElf(folder / "libquarnel.so", ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
 
     const Ended ended = run(clicking("Command3", folder.string()));
     fs::remove_all(folder);
