@@ -132,7 +132,7 @@ private slots:
         QTest::mouseClick(&window_->command3(), Qt::LeftButton);
         const QStringList captions{"89", "198", "165", "33", "59", "C6", "A5", "21"};
         for (int i = 0; i < 8; ++i) {
-            QAccessibleInterface* cell = accessible(&window_->label1(i));
+            QAccessibleInterface* cell = accessible(&window_->label1(static_cast<std::size_t>(i)));
             QCOMPARE(cell->text(QAccessible::Name),
                      i < 4 ? QStringLiteral("byte %1, decimal").arg(i)
                            : QStringLiteral("byte %1, hexadecimal").arg(i - 4));
