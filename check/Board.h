@@ -85,6 +85,10 @@ public:
         return clear || set ? key : noKey;
     }
 
+    static constexpr std::uint32_t wordOf(std::uint32_t key) noexcept {
+        return (key & 0xFFFFU) | ((key >> 16U) != 0 ? 0xFFFF0000U : 0U);
+    }
+
     // True when the word was already claimed; claims it otherwise.
     bool claimed(std::uint32_t key) noexcept {
         std::atomic<std::uint64_t>& cell = cells_[key / 64U];
@@ -103,6 +107,41 @@ public:
 
 private:
     std::array<std::atomic<std::uint64_t>, keys / 64U> cells_{};
+};
+
+// For each word of a WordMemo: the earliest place in sweep order at which a Long gave it, and
+// the byte it was wrongly given. A word is called once, by whichever worker meets it first in
+// time, but is reported with the first Long in sweep order that gives it, so that the report
+// does not depend on how the workers were scheduled.
+class WordFirsts {
+public:
+    // Kept while the word is not known to be right; never on the sweep's fast path.
+    void meet(std::uint32_t key, std::uint64_t order) noexcept {
+        std::atomic<std::uint64_t>& cell = orders_[key];
+        std::uint64_t now = cell.load(std::memory_order_relaxed);
+        while ((now == 0 || order + 1 < now) &&
+               !cell.compare_exchange_weak(now, order + 1, std::memory_order_relaxed)) {
+        }
+    }
+
+    void wrong(std::uint32_t key, std::uint32_t got) noexcept {
+        got_[key].store(static_cast<std::uint8_t>(got), std::memory_order_relaxed);
+    }
+
+    // Whether a Long met the word, and the first one's place.
+    bool met(std::uint32_t key) const noexcept {
+        return orders_[key].load(std::memory_order_relaxed) != 0;
+    }
+    std::uint64_t first(std::uint32_t key) const noexcept {
+        return orders_[key].load(std::memory_order_relaxed) - 1;
+    }
+    std::uint32_t got(std::uint32_t key) const noexcept {
+        return got_[key].load(std::memory_order_relaxed);
+    }
+
+private:
+    std::array<std::atomic<std::uint64_t>, WordMemo::keys> orders_{}; // plus one; 0: none yet
+    std::array<std::atomic<std::uint8_t>, WordMemo::keys> got_{};
 };
 
 // What an item of the queue holds.
@@ -137,12 +176,15 @@ struct Board {
     std::array<std::atomic<bool>, functionCount> earlierStopped{}; // likewise, the earlier build
     std::array<WordMemo, 2> byteMemo;                              // lobyte, hibyte
     std::array<WordMemo, 2> byteFailed; // the words of byteMemo whose byte was wrong
+    std::array<WordMemo, 2> byteRight;  // those whose byte was right: the sweep skips them
+    std::array<WordFirsts, 2> byteFirsts;
 };
 
 // Shared between processes: atomics that take no lock (a lock would live in one process),
 // and nothing that needs a destructor, which a process that a library ended never runs.
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<WorkerState>::is_always_lock_free);
 static_assert(std::is_trivially_destructible_v<Slot> && std::is_trivially_destructible_v<Board>);

@@ -312,6 +312,47 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     return report.error;
 }
 
+// lobyte's or hibyte's examples, each with the first Long in sweep order that gave its word,
+// whichever worker called it: the wrong words are made again from what the board kept, and
+// the others (a crash, a hang) moved to that Long.
+FirstExamples<failuresKept> inSweepOrder(const Board& board, std::size_t byte,
+                                         const FirstExamples<failuresKept>& found) {
+    const WordFirsts& firsts = board.byteFirsts[byte];
+    const auto atFirst = [&](Example example, std::uint32_t key) {
+        if (firsts.met(key) && firsts.first(key) < example.order) {
+            example.order = firsts.first(key);
+            example.value = static_cast<std::int32_t>(
+                board.first + static_cast<std::int64_t>(example.order / stagesPerLong));
+            example.stage = static_cast<Stage>(example.order % stagesPerLong);
+        }
+        return example;
+    };
+    FirstExamples<failuresKept> examples;
+    examples.count = found.count;
+    for (std::uint32_t i = 0; i < found.kept; ++i) {
+        const Example& example = found.first[i];
+        const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
+        if (key == WordMemo::noKey) {
+            examples.insert(example);
+        } else if (example.outcome != Outcome::wrong) {
+            examples.insert(atFirst(example, key));
+        }
+    }
+    for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
+        if (!board.byteFailed[byte].has(key) || !firsts.met(key)) {
+            continue;
+        }
+        const std::uint32_t word = WordMemo::wordOf(key);
+        Example example;
+        example.order = ~std::uint64_t{0}; // atFirst gives the place
+        example.arguments = {word};
+        example.expected = byte == 0 ? word & 0xFFU : (word >> 8U) & 0xFFU;
+        example.got = firsts.got(key);
+        examples.insert(atFirst(example, key));
+    }
+    return examples;
+}
+
 WordRuns runsOf(const WordMemo& memo) {
     WordRuns runs;
     for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
@@ -722,6 +763,7 @@ private:
             function.failures = total.failures[f];
             if (which == Function::lobyte || which == Function::hibyte) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
+                function.failures = inSweepOrder(*board_, byte, total.failures[f]);
                 function.words = runsOf((*board_).byteMemo[byte]);
                 function.failedWords = runsOf((*board_).byteFailed[byte]);
             }

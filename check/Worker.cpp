@@ -382,9 +382,10 @@ private:
             constexpr std::size_t which = argumentOf(stage) == Argument::lowWord ? 0 : 1;
             const std::uint32_t ofWord = words[which];
             if constexpr (function == Function::lobyte) {
-                wordByte<stage>(call, bindings_.lobyte, board_.byteMemo[0], ofWord, ofWord & 0xFFU);
+                wordByte<stage>(call, bindings_.lobyte, board_.byteRight[0], ofWord,
+                                ofWord & 0xFFU);
             } else {
-                wordByte<stage>(call, bindings_.hibyte, board_.byteMemo[1], ofWord,
+                wordByte<stage>(call, bindings_.hibyte, board_.byteRight[1], ofWord,
                                 (ofWord >> 8U) & 0xFFU);
             }
         } else {
@@ -483,9 +484,11 @@ private:
         return got;
     }
 
+    // `right` holds the words already answered right; any other word that has a memo key goes
+    // to metWord, which calls it if no worker has.
     template <Stage stage, bool Resumed, bool Comparing>
     [[gnu::always_inline]] void wordByte(Call<Resumed, Comparing>& call, ByteFunction function,
-                                         WordMemo& memo, std::uint32_t word,
+                                         const WordMemo& right, std::uint32_t word,
                                          std::uint32_t expected) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
@@ -504,12 +507,30 @@ private:
             if constexpr (ofHighWord) {
                 last = word;
             }
-            if (memo.claimed(key)) [[likely]] {
+            if (right.has(key)) [[likely]] {
                 return;
             }
+            metWord<Resumed>(function, key, word, expected, stage, ofHighWord ? 1 : 0, call.value,
+                             call.at, call.orderBase);
+            return;
         }
         calledWordByte<Resumed>(function, word, expected, stage, ofHighWord ? 1 : 0, call.value,
                                 call.at, call.orderBase);
+    }
+
+    // A word not known to be right: this Long's place is kept for the report, and the word is
+    // called unless another worker has claimed it (it was wrong, or is being called).
+    template <bool Resumed>
+    [[gnu::noinline]] void metWord(ByteFunction function, std::uint32_t key, std::uint32_t word,
+                                   std::uint32_t expected, Stage stage, std::size_t which,
+                                   std::int32_t value, std::uint64_t at,
+                                   std::uint64_t orderBase) noexcept {
+        const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+        board_.byteFirsts[byte].meet(key, orderBase + at + static_cast<std::uint64_t>(stage));
+        if (board_.byteMemo[byte].claimed(key)) {
+            return;
+        }
+        calledWordByte<Resumed>(function, word, expected, stage, which, value, at, orderBase);
     }
 
     // Once per word: marked, so that a crash or a hang here is found at once.
@@ -525,9 +546,15 @@ private:
         if constexpr (!Resumed) {
             slot_.at.store(at | somewhereInLong, std::memory_order_relaxed);
         }
-        if (got != expected) [[unlikely]] {
-            if (const std::uint32_t key = WordMemo::keyOf(word); key != WordMemo::noKey) {
-                const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+        const std::uint32_t key = WordMemo::keyOf(word);
+        const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+        if (got == expected) [[likely]] {
+            if (key != WordMemo::noKey) {
+                static_cast<void>(board_.byteRight[byte].claimed(key));
+            }
+        } else {
+            if (key != WordMemo::noKey) {
+                board_.byteFirsts[byte].wrong(key, got);
                 static_cast<void>(board_.byteFailed[byte].claimed(key));
             }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
