@@ -128,6 +128,10 @@ public:
     // Kills a child; ended() then gives it.
     void kill(ChildId child) noexcept;
 
+    // How long a child has waited so far for a processor while it was ready to run: time that a
+    // busy machine took from it, not time its calls took. Empty where the system does not say.
+    std::optional<std::chrono::nanoseconds> runQueueWait(ChildId child) const noexcept;
+
     // Waits up to `time` for output, and reads all there is. Called often, so that a child
     // that writes much is never held up.
     void readOutput(std::chrono::milliseconds time) noexcept;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -267,6 +268,32 @@ std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
 
 void Children::kill(ChildId child) noexcept {
     ::kill(static_cast<pid_t>(child), SIGKILL);
+}
+
+// The second of the three numbers in /proc/<pid>/schedstat: the nanoseconds spent on a run
+// queue, ready but not running. A process stopped or asleep is on none, so that time is not in it.
+std::optional<std::chrono::nanoseconds> Children::runQueueWait(ChildId child) const noexcept {
+    std::array<char, 48> path{};
+    std::snprintf(path.data(), path.size(), "/proc/%llu/schedstat",
+                  static_cast<unsigned long long>(child));
+    const int file = open(path.data(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return std::nullopt;
+    }
+    std::array<char, 96> text{};
+    const ssize_t size = read(file, text.data(), text.size() - 1);
+    close(file);
+    if (size <= 0) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    static_cast<void>(std::strtoull(text.data(), &end, 10));
+    const char* waited = end;
+    const unsigned long long nanoseconds = std::strtoull(waited, &end, 10);
+    if (end == waited) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(nanoseconds));
 }
 
 void Children::readOutput(std::chrono::milliseconds time) noexcept {

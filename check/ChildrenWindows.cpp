@@ -368,6 +368,11 @@ void Children::kill(ChildId child) noexcept {
     }
 }
 
+// Not known here: the time limits count wall-clock time.
+std::optional<std::chrono::nanoseconds> Children::runQueueWait(ChildId /*child*/) const noexcept {
+    return std::nullopt;
+}
+
 void Children::readOutput(std::chrono::milliseconds time) noexcept {
     HANDLE pipe = platform_->outputRead;
     if (pipe == nullptr) {

@@ -142,6 +142,41 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
     return loads;
 }
 
+// How long a child has stayed at one point of its work, held against the time limit. The time
+// it spent ready to run but waiting for a processor is taken off: a starved machine is not a
+// library that hangs. Time asleep, blocked or stopped counts in full. The wait is read only once
+// the child has stood still for a poll, so the sweep's own pace costs nothing.
+class Stillness {
+public:
+    void moved(Clock::time_point now) noexcept {
+        since_ = now;
+        waitedFrom_.reset();
+        read_ = false;
+    }
+
+    bool over(Clock::time_point now, std::chrono::duration<double> limit, const Children& children,
+              ChildId child) noexcept {
+        if (!read_) {
+            waitedFrom_ = children.runQueueWait(child);
+            read_ = true;
+        }
+        const auto wall = now - since_;
+        if (wall <= limit) {
+            return false;
+        }
+        const auto waited = waitedFrom_ ? children.runQueueWait(child) : std::nullopt;
+        if (!waited || *waited < *waitedFrom_) {
+            return true;
+        }
+        return wall - (*waited - *waitedFrom_) > limit;
+    }
+
+private:
+    Clock::time_point since_ = Clock::now();
+    std::optional<std::chrono::nanoseconds> waitedFrom_;
+    bool read_ = false;
+};
+
 // Waits for a child that loads the libraries, killing it when one load takes longer than the
 // time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
 // was killed.
@@ -149,7 +184,7 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
                                      double seconds, Children& children, bool callsFollow = false) {
     const auto limit = std::chrono::duration<double>(seconds);
     std::uint32_t last = loading.load(std::memory_order_acquire);
-    auto lastMove = Clock::now();
+    Stillness still;
     bool killed = false;
     for (;;) {
         while (const auto ended = children.ended()) {
@@ -160,9 +195,9 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
         // Only the libraries' code is held to the limit: the rest is our own.
         if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
             last = now;
-            lastMove = Clock::now();
+            still.moved(Clock::now());
         } else if (!killed && (inLoad(now) || (callsFollow && now == allLoaded)) &&
-                   Clock::now() - lastMove > limit) {
+                   still.over(Clock::now(), limit, children, probe)) {
             children.kill(probe);
             killed = true;
         }
@@ -370,7 +405,7 @@ WordRuns runsOf(const WordMemo& memo) {
 
 struct Worker {
     ChildId id = 0; // 0 when none is at work
-    Clock::time_point lastMove;
+    Stillness still;
     std::uint32_t lastLoading = 0;
     std::uint64_t lastItem = notStarted;
     std::uint64_t lastAt = notStarted;
@@ -521,7 +556,7 @@ private:
                 called[f] && function != Function::lobyte && function != Function::hibyte;
             worker.compared[f] = compared[f];
         }
-        worker.lastMove = Clock::now();
+        worker.still.moved(Clock::now());
         ++running_;
         return true;
     }
@@ -712,8 +747,9 @@ private:
                 worker.lastLoading = loading;
                 worker.lastItem = item;
                 worker.lastAt = at;
-                worker.lastMove = now;
-            } else if (now - worker.lastMove > limit && (at != notStarted || inLoad(loading))) {
+                worker.still.moved(now);
+            } else if ((at != notStarted || inLoad(loading)) &&
+                       worker.still.over(now, limit, children_, worker.id)) {
                 children_.kill(worker.id);
                 worker.killedForHang = true;
             }

@@ -1,0 +1,90 @@
+// What the hang watch learns from the system about a child: the time it waited for a processor
+// while ready to run, which no time limit holds against it, and no other time.
+#include "Children.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child that spins until it is killed, on the one processor given.
+pid_t spinner(int processor) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processor, &set);
+        sched_setaffinity(0, sizeof(set), &set);
+        for (;;) {
+        }
+    }
+    return pid;
+}
+
+void end(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+int someProcessor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof(set), &set);
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &set)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+TEST(RunQueueWait, GrowsForAChildThatSharesItsProcessor) {
+    const check::Children children;
+    const int processor = someProcessor();
+    const pid_t first = spinner(processor);
+    const pid_t second = spinner(processor);
+    std::this_thread::sleep_for(50ms);
+    const auto before = children.runQueueWait(static_cast<check::ChildId>(first));
+    std::this_thread::sleep_for(600ms);
+    const auto after = children.runQueueWait(static_cast<check::ChildId>(first));
+    end(first);
+    end(second);
+    ASSERT_TRUE(before && after);
+    // Two spinners on one processor: each waits about half the time, more on a busy machine.
+    EXPECT_GT(*after - *before, 100ms);
+}
+
+TEST(RunQueueWait, StaysStillForAStoppedChild) {
+    const check::Children children;
+    const pid_t child = spinner(someProcessor());
+    kill(child, SIGSTOP);
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    const auto before = children.runQueueWait(static_cast<check::ChildId>(child));
+    std::this_thread::sleep_for(300ms);
+    const auto after = children.runQueueWait(static_cast<check::ChildId>(child));
+    end(child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(before && after);
+    // Not runnable, so on no run queue: the time stopped is counted against it in full.
+    EXPECT_EQ(*after, *before);
+}
+
+TEST(RunQueueWait, IsNotKnownForAProcessThatIsGone) {
+    const check::Children children;
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(children.runQueueWait(static_cast<check::ChildId>(child)));
+}
+
+} // namespace
