@@ -280,6 +280,14 @@ Children::Children() : platform_(std::make_unique<Platform>()) {
     // checker cannot join (an older system, inside a job that allows no other), each child is
     // put in the job before it runs.
     p.inJob = AssignProcessToJobObject(p.job, GetCurrentProcess()) != 0;
+    // The children inherit the pipe and their memory, never the checker's own standard
+    // handles: a process that a library starts would hold the checker's output open.
+    for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        if (HANDLE handle = GetStdHandle(stream);
+            handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+        }
+    }
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     if (CreatePipe(&p.outputRead, &p.outputWrite, &inherited, 0) == 0) {
         error_ = "cannot make a pipe: " + systemMessage(GetLastError());

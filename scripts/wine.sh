@@ -15,7 +15,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] ||
         "$1" wineboot --init >/dev/null 2>&1; "${1%/*}/wineserver" --wait' sh "$wine"
 fi
-# One server for the whole test run: it stays 30 s after its last program ends, instead of being
-# started anew, seconds each time, for every test.
-"${wine%/*}/wineserver" -p30 2>/dev/null || true
+# One server for the whole test run, staying 30 s after its last program ends. The system
+# processes that wine starts with it (services, explorer) live as long as it does: they are
+# started here, with nothing of the caller's open, or they would hold the caller's output open
+# after the program has ended.
+if "${wine%/*}/wineserver" -p30 </dev/null >/dev/null 2>&1; then
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec "$wine" "$@"

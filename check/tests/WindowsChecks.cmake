@@ -52,6 +52,19 @@ check_windows(missing_library 2 "cannot load quarnel from [^\n]*quarnel\\.dll: "
               "${checker}" --quarnel "${fixtures}/none/quarnel.dll" --range 0:10)
 check_windows(usage 2 "quarnel-check: unknown argument: --bogus" "${checker}" --bogus)
 
+# Libraries that misbehave while they are loaded, or write to standard output and error, and
+# start a process that holds what it inherited for 30 s: none of it reaches the report, and the
+# checker ends at once.
+check_windows(load_hangs 1 "loading it did not finish within 1\\.00 s"
+              "${checker}" --quarnel "${fixtures}/load_hangs/quarnel.dll" --range 0:10
+              --time-limit 1 --jobs 2)
+check_windows(load_aborts 1 "quarnel   not loaded: [^\n]*load_aborts[^\n]*quarnel\\.dll\n +loading it ended the process with exit status 3"
+              "${checker}" --quarnel "${fixtures}/load_aborts/quarnel.dll" --range 0:10
+              --jobs 2)
+check_windows(noisy 0 "Output    the libraries wrote [0-9]+ bytes to standard output and error; the first line:|Every contract holds\\."
+              "${checker}" --quarnel "${fixtures}/noisy/quarnel.dll" --range 0:10 --jobs 2)
+set_tests_properties(check.windows.noisy PROPERTIES TIMEOUT 25)
+
 # No worker outlives the checker, not even a checker that is killed.
 add_test(NAME check.windows.job
          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows_job_test.sh"
