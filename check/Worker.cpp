@@ -510,25 +510,25 @@ private:
             if (right.has(key)) [[likely]] {
                 return;
             }
-            metWord<Resumed>(function, key, word, expected, stage, ofHighWord ? 1 : 0, call.value,
-                             call.at, call.orderBase);
-            return;
         }
-        calledWordByte<Resumed>(function, word, expected, stage, ofHighWord ? 1 : 0, call.value,
-                                call.at, call.orderBase);
+        metWord<Resumed>(function, word, expected, stage, ofHighWord ? 1 : 0, call.value, call.at,
+                         call.orderBase);
     }
 
     // A word not known to be right: this Long's place is kept for the report, and the word is
-    // called unless another worker has claimed it (it was wrong, or is being called).
+    // called unless another worker has claimed it (it was wrong, or is being called). A word
+    // with no memo key is called every time.
     template <bool Resumed>
-    [[gnu::noinline]] void metWord(ByteFunction function, std::uint32_t key, std::uint32_t word,
+    [[gnu::noinline]] void metWord(ByteFunction function, std::uint32_t word,
                                    std::uint32_t expected, Stage stage, std::size_t which,
                                    std::int32_t value, std::uint64_t at,
                                    std::uint64_t orderBase) noexcept {
-        const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
-        board_.byteFirsts[byte].meet(key, orderBase + at + static_cast<std::uint64_t>(stage));
-        if (board_.byteMemo[byte].claimed(key)) {
-            return;
+        if (const std::uint32_t key = WordMemo::keyOf(word); key != WordMemo::noKey) {
+            const std::size_t byte = functionOf(stage) == Function::lobyte ? 0 : 1;
+            board_.byteFirsts[byte].meet(key, orderBase + at + static_cast<std::uint64_t>(stage));
+            if (board_.byteMemo[byte].claimed(key)) {
+                return;
+            }
         }
         calledWordByte<Resumed>(function, word, expected, stage, which, value, at, orderBase);
     }
