@@ -128,9 +128,16 @@ public:
     // Kills a child; ended() then gives it.
     void kill(ChildId child) noexcept;
 
-    // How long a child has waited so far for a processor while it was ready to run: time that a
-    // busy machine took from it, not time its calls took. Empty where the system does not say.
-    std::optional<std::chrono::nanoseconds> runQueueWait(ChildId child) const noexcept;
+    // What the system says of a child's time so far: how long it ran, and how long it waited
+    // for a processor while ready to run (time a busy machine took from it, not time its calls
+    // took), added up each time it gets a processor again; and whether it is ready to run now.
+    // Empty where the system does not say.
+    struct Scheduling {
+        std::chrono::nanoseconds ran{0};
+        std::chrono::nanoseconds waited{0};
+        bool runnable = false;
+    };
+    std::optional<Scheduling> scheduling(ChildId child) const noexcept;
 
     // Waits up to `time` for output, and reads all there is. Called often, so that a child
     // that writes much is never held up.

@@ -270,30 +270,44 @@ void Children::kill(ChildId child) noexcept {
     ::kill(static_cast<pid_t>(child), SIGKILL);
 }
 
-// The second of the three numbers in /proc/<pid>/schedstat: the nanoseconds spent on a run
-// queue, ready but not running. A process stopped or asleep is on none, so that time is not in it.
-std::optional<std::chrono::nanoseconds> Children::runQueueWait(ChildId child) const noexcept {
-    std::array<char, 48> path{};
-    std::snprintf(path.data(), path.size(), "/proc/%llu/schedstat",
-                  static_cast<unsigned long long>(child));
-    const int file = open(path.data(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return std::nullopt;
-    }
-    std::array<char, 96> text{};
-    const ssize_t size = read(file, text.data(), text.size() - 1);
-    close(file);
-    if (size <= 0) {
+// The first two numbers of /proc/<pid>/schedstat: nanoseconds on a processor, and on a run
+// queue, ready but not running (a process asleep or stopped is on none); and the state in
+// /proc/<pid>/stat, after the name in parentheses, which may hold any character.
+std::optional<Children::Scheduling> Children::scheduling(ChildId child) const noexcept {
+    const auto readText = [child](const char* name, std::array<char, 512>& text) {
+        std::array<char, 48> path{};
+        std::snprintf(path.data(), path.size(), "/proc/%llu/%s",
+                      static_cast<unsigned long long>(child), name);
+        const int file = open(path.data(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            return false;
+        }
+        const ssize_t size = read(file, text.data(), text.size() - 1);
+        close(file);
+        return size > 0;
+    };
+    std::array<char, 512> text{};
+    if (!readText("schedstat", text)) {
         return std::nullopt;
     }
     char* end = nullptr;
-    static_cast<void>(std::strtoull(text.data(), &end, 10));
-    const char* waited = end;
-    const unsigned long long nanoseconds = std::strtoull(waited, &end, 10);
-    if (end == waited) {
+    const unsigned long long ran = std::strtoull(text.data(), &end, 10);
+    const char* waitedText = end;
+    const unsigned long long waited = std::strtoull(waitedText, &end, 10);
+    if (end == waitedText) {
         return std::nullopt;
     }
-    return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(nanoseconds));
+    text = {};
+    if (!readText("stat", text)) {
+        return std::nullopt;
+    }
+    const char* name = std::strrchr(text.data(), ')');
+    if (name == nullptr || name[1] != ' ') {
+        return std::nullopt;
+    }
+    using Rep = std::chrono::nanoseconds::rep;
+    return Scheduling{std::chrono::nanoseconds(static_cast<Rep>(ran)),
+                      std::chrono::nanoseconds(static_cast<Rep>(waited)), name[2] == 'R'};
 }
 
 void Children::readOutput(std::chrono::milliseconds time) noexcept {

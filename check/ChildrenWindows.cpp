@@ -377,7 +377,7 @@ void Children::kill(ChildId child) noexcept {
 }
 
 // Not known here: the time limits count wall-clock time.
-std::optional<std::chrono::nanoseconds> Children::runQueueWait(ChildId /*child*/) const noexcept {
+std::optional<Children::Scheduling> Children::scheduling(ChildId /*child*/) const noexcept {
     return std::nullopt;
 }
 

@@ -144,36 +144,43 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
 
 // How long a child has stayed at one point of its work, held against the time limit. The time
 // it spent ready to run but waiting for a processor is taken off: a starved machine is not a
-// library that hangs. Time asleep, blocked or stopped counts in full. The wait is read only once
-// the child has stood still for a poll, so the sweep's own pace costs nothing.
+// library that hangs. Time asleep, blocked or stopped counts in full. The system adds up a wait
+// only when the child gets a processor again, so a child that is ready to run and has not run
+// since the last look is waiting now, and is not judged until it has run. The numbers are read
+// only once the child has stood still for a poll, so the sweep's own pace costs nothing.
 class Stillness {
 public:
     void moved(Clock::time_point now) noexcept {
         since_ = now;
-        waitedFrom_.reset();
+        from_.reset();
+        lastRan_ = notRead;
         read_ = false;
     }
 
     bool over(Clock::time_point now, std::chrono::duration<double> limit, const Children& children,
               ChildId child) noexcept {
         if (!read_) {
-            waitedFrom_ = children.runQueueWait(child);
+            from_ = children.scheduling(child);
             read_ = true;
         }
         const auto wall = now - since_;
         if (wall <= limit) {
             return false;
         }
-        const auto waited = waitedFrom_ ? children.runQueueWait(child) : std::nullopt;
-        if (!waited || *waited < *waitedFrom_) {
+        const auto at = from_ ? children.scheduling(child) : std::nullopt;
+        if (!at || at->waited < from_->waited) {
             return true;
         }
-        return wall - (*waited - *waitedFrom_) > limit;
+        const bool waitingNow = at->runnable && (lastRan_ == notRead || at->ran == lastRan_);
+        lastRan_ = at->ran;
+        return !waitingNow && wall - (at->waited - from_->waited) > limit;
     }
 
 private:
     Clock::time_point since_ = Clock::now();
-    std::optional<std::chrono::nanoseconds> waitedFrom_;
+    std::optional<Children::Scheduling> from_;
+    static constexpr std::chrono::nanoseconds notRead{-1};
+    std::chrono::nanoseconds lastRan_ = notRead; // at the last look past the limit
     bool read_ = false;
 };
 

@@ -51,14 +51,16 @@ TEST(RunQueueWait, GrowsForAChildThatSharesItsProcessor) {
     const pid_t first = spinner(processor);
     const pid_t second = spinner(processor);
     std::this_thread::sleep_for(50ms);
-    const auto before = children.runQueueWait(static_cast<check::ChildId>(first));
+    const auto before = children.scheduling(static_cast<check::ChildId>(first));
     std::this_thread::sleep_for(600ms);
-    const auto after = children.runQueueWait(static_cast<check::ChildId>(first));
+    const auto after = children.scheduling(static_cast<check::ChildId>(first));
     end(first);
     end(second);
     ASSERT_TRUE(before && after);
     // Two spinners on one processor: each waits about half the time, more on a busy machine.
-    EXPECT_GT(*after - *before, 100ms);
+    EXPECT_GT(after->waited - before->waited, 100ms);
+    EXPECT_GT(after->ran - before->ran, 50ms);
+    EXPECT_TRUE(after->runnable);
 }
 
 TEST(RunQueueWait, StaysStillForAStoppedChild) {
@@ -67,14 +69,16 @@ TEST(RunQueueWait, StaysStillForAStoppedChild) {
     kill(child, SIGSTOP);
     int status = 0;
     waitpid(child, &status, WUNTRACED);
-    const auto before = children.runQueueWait(static_cast<check::ChildId>(child));
+    const auto before = children.scheduling(static_cast<check::ChildId>(child));
     std::this_thread::sleep_for(300ms);
-    const auto after = children.runQueueWait(static_cast<check::ChildId>(child));
+    const auto after = children.scheduling(static_cast<check::ChildId>(child));
     end(child);
     ASSERT_TRUE(WIFSTOPPED(status));
     ASSERT_TRUE(before && after);
     // Not runnable, so on no run queue: the time stopped is counted against it in full.
-    EXPECT_EQ(*after, *before);
+    EXPECT_EQ(after->waited, before->waited);
+    EXPECT_EQ(after->ran, before->ran);
+    EXPECT_FALSE(after->runnable);
 }
 
 TEST(RunQueueWait, IsNotKnownForAProcessThatIsGone) {
@@ -84,7 +88,7 @@ TEST(RunQueueWait, IsNotKnownForAProcessThatIsGone) {
         _exit(0);
     }
     waitpid(child, nullptr, 0);
-    EXPECT_FALSE(children.runQueueWait(static_cast<check::ChildId>(child)));
+    EXPECT_FALSE(children.scheduling(static_cast<check::ChildId>(child)));
 }
 
 } // namespace
