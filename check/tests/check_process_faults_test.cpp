@@ -1,0 +1,227 @@
+// quarnel-check against fixture libraries with one fault each: each fault is found, named and
+// shown with its Long, and no other is blamed.
+#include "ProcessTestSupport.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace processtest;
+
+struct Fault {
+    const char* name;
+    std::string quarnel;
+    std::string tlbinf32;
+    const char* range;
+    std::vector<std::string> more;
+    const char* function;
+    std::uint64_t failures;
+    const char* shown; // the first counterexample as the report shows it
+};
+
+class Faults : public testing::TestWithParam<Fault> {};
+
+TEST_P(Faults, AreFoundNamedAndShownWithTheirLong) {
+    const Fault& fault = GetParam();
+    const Finished result = run(against(fault.quarnel, fault.tlbinf32, fault.range, fault.more));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const Row row = rowOf(result.out, fault.function);
+    ASSERT_TRUE(row.found) << result.out;
+    EXPECT_EQ(row.failures, fault.failures) << result.out;
+    EXPECT_NE(result.out.find(std::string("\n    ") + fault.shown + "\n"), std::string::npos)
+        << result.out;
+    for (const std::string& other : functions) {
+        if (other != fault.function) {
+            EXPECT_EQ(rowOf(result.out, other).failures, 0U) << other << "\n" << result.out;
+        }
+    }
+    EXPECT_NE(result.out.find(std::string("Contracts fail: ") + fault.function + "\n"),
+              std::string::npos)
+        << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneEach, Faults,
+    testing::Values(
+        Fault{"byte2_once",
+              fixture("byte2_once", "libquarnel.so"),
+              referenceTlbinf32(),
+              "564512000:564513000",
+              {},
+              "Byte2",
+              1,
+              "Long 564512345 (0x21A5C659): Byte2(564512345) gave 166 (A6), expected 165 (A5)"},
+        Fault{"reads_bit8",
+              fixture("reads_bit8", "libquarnel.so"),
+              referenceTlbinf32(),
+              "0:2000",
+              {},
+              "DwordFromBytes",
+              1032,
+              "Long 1 (0x00000001): DwordFromBytes(0x89025C01, 0x910A2D00, 0x271EFF00, "
+              "0xC4AFDD00) gave 65537 (0x00010001), expected 1 (0x00000001): bits 8 to 31 of a "
+              "Byte argument changed the result"},
+        Fault{"lobyte_sign",
+              referenceQuarnel(),
+              fixture("lobyte_sign", "libTLBINF32.so"),
+              "0:1000",
+              {},
+              "lobyte",
+              512,
+              "Long 64 (0x00000040): lobyte(64 (0x00000040)) gave 192 (C0), expected 64 (40)"},
+        Fault{"byte1_crash",
+              fixture("byte1_crash", "libquarnel.so"),
+              referenceTlbinf32(),
+              "74000:75000",
+              {},
+              "Byte1",
+              1,
+              "Long 74565 (0x00012345): Byte1(74565) crashed with signal 11 (Segmentation "
+              "fault)"},
+        Fault{"parsedword_reads_bit8",
+              fixture("parsedword_reads_bit8", "libquarnel.so"),
+              referenceTlbinf32(),
+              "0:10",
+              {},
+              "ParseDword",
+              877345,
+              "Long 1 (0x00000001): ParseDword(1, 0xECDF2500, 0x81A25A01) gave 0 (0x00000000), "
+              "expected 1 (0x00000001): bits 8 to 31 of a Byte argument changed the result"},
+        // The low words give every word below 0x10000 first; only hiword gives the negative
+        // ones, on which this lobyte is wrong.
+        Fault{"high_word_magnitude",
+              referenceQuarnel(),
+              fixture("high_word_magnitude", "libTLBINF32.so"),
+              "-70000:70000",
+              {},
+              "lobyte",
+              2,
+              "Long -70000 (0xFFFEEE90): lobyte(-2 (0xFFFFFFFE)) gave 2 (02), expected 254 (FE)"},
+        Fault{"byte3_hang",
+              fixture("byte3_hang", "libquarnel.so"),
+              referenceTlbinf32(),
+              "999000:1001000",
+              {"--time-limit", "1"},
+              "Byte3",
+              1,
+              "Long 1000000 (0x000F4240): Byte3(1000000) gave no result within 1.00 s"}),
+    [](const testing::TestParamInfo<Fault>& param) { return param.param.name; });
+
+TEST(Faults, AFaultOfOneLongIsOutsideEveryOtherRange) {
+    const Finished result =
+        run(against(fixture("byte2_once", "libquarnel.so"), referenceTlbinf32(), "0:5000"));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST(Faults, ACrashIsReportedAndEveryOtherCallStillMade) {
+    const Finished result = run(against(fixture("byte1_crash", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--json"}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    for (const nlohmann::json& row : document["functions"]) {
+        const std::string name = row["name"];
+        if (name == "Byte0" || name == "Byte1" || name == "Byte2" || name == "loword") {
+            // The crashed call counts as made; the calls after it in the same Long are made too.
+            EXPECT_EQ(row["calls"], 1001) << name;
+        }
+    }
+    const nlohmann::json& byte1 = document["functions"][1];
+    ASSERT_EQ(byte1["counterexamples"].size(), 1U);
+    EXPECT_EQ(byte1["counterexamples"][0]["long"], 74565);
+    EXPECT_EQ(byte1["counterexamples"][0]["outcome"], "crashed");
+    EXPECT_EQ(byte1["counterexamples"][0]["signal"], 11);
+}
+
+TEST(Faults, ACrashThatDoesNotComeBackIsStillReportedWithItsLong) {
+    const Finished result = run(against(fixture("byte1_flaky", "libquarnel.so"),
+                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    // Which call crashed is not known, so the Long is reported under its first function.
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): a call crashed with signal 11 "
+                              "(Segmentation fault), and none did when the calls of this Long "
+                              "were made again\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
+    EXPECT_EQ(rowOf(result.out, "Byte1").failures, 0U);
+}
+
+TEST(Faults, BitEightOfAByteArgumentIsCaughtWithGarbageOnly) {
+    const Finished result = run(
+        against(fixture("reads_bit8", "libquarnel.so"), referenceTlbinf32(), "0:2000", {"--json"}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json& row = document["functions"][4];
+    ASSERT_EQ(row["name"], "DwordFromBytes");
+    // About half of the garbage calls have bit 8 of the second argument set; no clean call
+    // fails.
+    EXPECT_GT(row["failures"].get<int>(), 700);
+    EXPECT_LT(row["failures"].get<int>(), 1300);
+    for (const nlohmann::json& example : row["counterexamples"]) {
+        EXPECT_EQ(example["outcome"], "garbage counted");
+        const std::int32_t value = example["long"];
+        EXPECT_EQ(example["got"], value ^ 0x10000) << example["text"];
+        EXPECT_NE(example["text"].get<std::string>().find("bits 8 to 31 of a Byte argument"),
+                  std::string::npos);
+    }
+}
+
+TEST(Faults, AMissingExportIsNamedAndTheRestIsChecked) {
+    const Finished result =
+        run(against(fixture("without_byte2", "libquarnel.so"), referenceTlbinf32(), "0:1000"));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("exports Byte0 Byte1 Byte3 DwordFromBytes ParseDword\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("missing Byte2\n"), std::string::npos);
+    EXPECT_TRUE(rowOf(result.out, "Byte2").missing);
+    EXPECT_EQ(rowOf(result.out, "Byte3").calls, 1001U);
+    EXPECT_NE(result.out.find("Contracts fail: Byte2\n"), std::string::npos);
+}
+
+TEST(Faults, AFieldRuleOfItsOwnIsReportedAndFailsOnlyWhenStrict) {
+    const auto arguments =
+        against(fixture("field_wraps", "libquarnel.so"), referenceTlbinf32(), "0:100");
+    const Finished lenient = run(arguments);
+    EXPECT_EQ(lenient.status, 0) << lenient.out << lenient.err;
+    EXPECT_NE(lenient.out.find("ParseDword field rule: differs from ours in"), std::string::npos)
+        << lenient.out;
+    // The first difference in sweep order: the Long 0 differs nowhere, 1 first at start 1 and
+    // length 32, where the field wraps round to bit 0.
+    EXPECT_TRUE(std::regex_search(lenient.out,
+                                  std::regex("\n    1 \\(0x00000001\\) +1 +32  0 \\(0x00000000\\) +"
+                                             "-2147483648 \\(0x80000000\\)\n")))
+        << lenient.out;
+
+    auto strictArguments = arguments;
+    strictArguments.push_back("--strict-field");
+    const Finished strict = run(strictArguments);
+    EXPECT_EQ(strict.status, 1) << strict.out << strict.err;
+}
+
+} // namespace
