@@ -1,4 +1,5 @@
 #include "Children.h"
+#include "Utf16Windows.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,29 +23,8 @@ constexpr std::string_view childOption = "--as-child";
 // How the checker ends a child: not a code that a crash or a library's exit would give.
 constexpr UINT killedStatus = 0xE0000001U;
 
-std::wstring wide(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-    return result;
-}
-
-std::string utf8(std::wstring_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length, nullptr, nullptr);
-    return result;
-}
+using platform::utf8;
+using platform::wide;
 
 std::string systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;

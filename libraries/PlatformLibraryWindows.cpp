@@ -1,4 +1,5 @@
 #include "PlatformLibrary.h"
+#include "Utf16Windows.h"
 
 #include <algorithm>
 #include <windows.h>
@@ -7,31 +8,6 @@ namespace platform {
 
 namespace {
 
-// Our texts are UTF-8; the system's wide functions take and give UTF-16.
-std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-    return result;
-}
-
-std::string utf8(const wchar_t* text, std::size_t size) {
-    if (size == 0) {
-        return {};
-    }
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), result.data(), length, nullptr,
-                        nullptr);
-    return result;
-}
-
 // The system's own explanation of the loader's last refusal, and its code.
 std::string loaderMessage() {
     const DWORD code = GetLastError();
@@ -39,7 +15,7 @@ std::string loaderMessage() {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string message = length != 0 ? utf8(buffer, length) : std::string();
+    std::string message = length != 0 ? utf8({buffer, length}) : std::string();
     LocalFree(buffer);
     while (!message.empty() &&
            (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
@@ -114,7 +90,7 @@ std::string libraryPath(LibraryHandle library) {
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(library), path.data(),
                                             static_cast<DWORD>(path.size()));
-    return utf8(path.data(), length);
+    return utf8({path.data(), length});
 }
 
 // The DLL search has no variable of its own that passes over files the way LD_LIBRARY_PATH does.
