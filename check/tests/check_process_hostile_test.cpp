@@ -1,5 +1,6 @@
 // quarnel-check against libraries that misbehave while loaded, write, start processes or crash:
 // none of it misleads the report or outlives the checker.
+#include "ElfFile.h"
 #include "ProcessTestSupport.h"
 
 #include <array>
@@ -301,27 +302,11 @@ TEST(Hostile, ALostReportIsAnError) {
     }
 }
 
-// A file the loader passes over on its search: the ELF header of a 32-bit library.
-void write32BitHeader(const std::string& path) {
-    Elf32_Ehdr header{};
-    std::copy_n(ELFMAG, SELFMAG, header.e_ident);
-    header.e_ident[EI_CLASS] = ELFCLASS32;
-    header.e_ident[EI_DATA] = ELFDATA2LSB;
-    header.e_ident[EI_VERSION] = EV_CURRENT;
-    header.e_type = ET_DYN;
-    header.e_machine = EM_386;
-    header.e_version = EV_CURRENT;
-    header.e_ehsize = sizeof(header);
-    // Long enough for the loader to read what it reads before it looks at the class.
-    std::string file(4096, '\0');
-    std::memcpy(file.data(), &header, sizeof(header));
-    std::ofstream(path, std::ios::binary) << file;
-}
-
 TEST(Hostile, WhatTheLoaderPassedOverIsSaidOnStandardError) {
     const Scratch scratch;
     std::filesystem::create_directory(scratch / "old");
-    write32BitHeader(scratch / "old/libquarnel.so");
+    // A file the loader passes over on its search: a 32-bit library's ELF header.
+    writeElf(scratch / "old/libquarnel.so", ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
     // The empty entry between the two makes the loader look in the current directory too.
     const Finished result = run({"--range", "0:10", "--jobs", "1"},
                                 {{"LD_LIBRARY_PATH", scratch / "old" + "::" + referenceFolder}});
