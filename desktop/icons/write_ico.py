@@ -81,4 +81,5 @@ def main():
         file.write(directory + data)
 
 
-main()
+if __name__ == "__main__":
+    main()

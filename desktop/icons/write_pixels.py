@@ -4,19 +4,11 @@ program shows its icon without reading or decoding an image file at start-up.
 usage: write_pixels.py OUT.inc IMAGE.png...
 
 Each image becomes `constexpr std::uint32_t` NAME[], named after its size (icon16x16), its rows
-top to bottom. ImageMagick reads the pixels.
+top to bottom. ImageMagick reads the pixels (write_ico.py's reader).
 """
-import subprocess
 import sys
 
-
-def pixels(path):
-    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
-                          capture_output=True, text=True).stdout.split()
-    width, height = int(size[0]), int(size[1])
-    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
-                         capture_output=True).stdout
-    return width, height, [raw[i:i + 4] for i in range(0, len(raw), 4)]
+from write_ico import pixels
 
 
 def premultiplied(r, g, b, a):
