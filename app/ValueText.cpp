@@ -24,18 +24,57 @@ constexpr bool isDigit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
-// Where the parts of the number that a text begins with lie, and its exponent. Positions, not
-// pointers, so that an empty view with no data is never offset.
+// Eleven whole digits or more, the first not 0, make 10^10 or more: out of every range.
+constexpr std::int64_t mostPlaces = 10;
+
+// What the readings need of the number that a text begins with, found in one pass over it.
+// Positions, not pointers, so that an empty view with no data is never offset.
 struct Number {
     bool found = false;
     bool negative = false;
+    bool zero = true;               // no digit is other than 0
     std::size_t magnitudeBegin = 0; // just past the sign: the first digit, or the point
-    std::size_t wholeEnd = 0;       // just past the digits before the point
-    std::size_t fractionBegin = 0;  // the first digit after the point
+    std::size_t significant = 0;    // the first digit that is not 0
+    std::size_t significantEnd = 0; // just past the last digit that is not 0
     std::size_t mantissaEnd = 0;    // just past the digits after the point
-    std::int64_t exponent = 0;
-    std::size_t end = 0; // just past the last character of the number
+    std::size_t end = 0;            // just past the last character of the number
+    // Digits from the first that is not 0 to the point, once the exponent has moved it:
+    // negative when zeros come between the point and that digit.
+    std::int64_t places = 0;
 };
+
+// The digits of a mantissa one after another from a place in the text, the point stepped
+// over; 0 once they have run out.
+struct DigitCursor {
+    std::string_view text;
+    std::size_t at = 0;
+    std::size_t end = 0; // the mantissa's
+
+    constexpr std::int64_t next() noexcept {
+        if (at < end && text[at] == '.') {
+            ++at;
+        }
+        return at < end ? text[at++] - '0' : 0;
+    }
+};
+
+// Skips a run of digits, noting where the last one that is not 0 ends.
+constexpr std::size_t skipDigits(std::string_view text, std::size_t i,
+                                 std::size_t& significantEnd) noexcept {
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (text[i] != '0') {
+            significantEnd = i + 1;
+        }
+    }
+    return i;
+}
+
+constexpr std::size_t skipZeros(std::string_view text, std::size_t i) noexcept {
+    while (i < text.size() && text[i] == '0') {
+        ++i;
+    }
+    return i;
+}
 
 // Takes the longest number of the grammar at the start of the text, blanks before it aside.
 // An exponent without digits ("1e", "1e+") is not part of the number.
@@ -52,24 +91,30 @@ constexpr Number scanNumber(std::string_view text) noexcept {
         ++i;
     }
     number.magnitudeBegin = i;
-    while (i < size && isDigit(text[i])) {
-        ++i;
-    }
-    number.wholeEnd = i;
-    number.fractionBegin = i;
+    i = skipZeros(text, i);
+    number.significant = i;
+    i = skipDigits(text, i, number.significantEnd);
+    const std::size_t wholeEnd = i;
+    std::size_t fractionBegin = i;
     if (i < size && text[i] == '.') {
         ++i;
-        number.fractionBegin = i;
-        while (i < size && isDigit(text[i])) {
-            ++i;
+        fractionBegin = i;
+        if (number.significant == wholeEnd) {
+            i = skipZeros(text, i);
+            number.significant = i;
         }
+        i = skipDigits(text, i, number.significantEnd);
     }
     number.mantissaEnd = i;
-    if (number.wholeEnd == number.magnitudeBegin && number.mantissaEnd == number.fractionBegin) {
+    if (wholeEnd == number.magnitudeBegin && number.mantissaEnd == fractionBegin) {
         return Number{};
     }
     number.found = true;
     number.end = i;
+    number.zero = number.significantEnd == 0;
+    number.places = number.significant < wholeEnd
+                        ? static_cast<std::int64_t>(wholeEnd - number.significant)
+                        : -static_cast<std::int64_t>(number.significant - fractionBegin);
 
     if (i < size && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
@@ -84,12 +129,15 @@ constexpr Number scanNumber(std::string_view text) noexcept {
         const auto cap = static_cast<std::int64_t>(size) + 11;
         const std::size_t exponentBegin = j;
         std::int64_t exponent = 0;
-        while (j < size && isDigit(text[j])) {
-            exponent = std::min(exponent * 10 + (text[j] - '0'), cap);
-            ++j;
+        // Past the cap the digits are only skipped; one more cannot overflow.
+        for (; j < size && isDigit(text[j]); ++j) {
+            if (exponent <= cap) {
+                exponent = exponent * 10 + (text[j] - '0');
+            }
         }
+        exponent = std::min(exponent, cap);
         if (j > exponentBegin) {
-            number.exponent = negativeExponent ? -exponent : exponent;
+            number.places += negativeExponent ? -exponent : exponent;
             number.end = j;
         }
     }
@@ -107,61 +155,15 @@ template <typename T> constexpr Reading<T> withinRange(std::int64_t whole) noexc
     return {static_cast<T>(whole), ReadError::none};
 }
 
-// The digits of a mantissa one after another from a place in the text, the point stepped
-// over; 0 once they have run out.
-struct DigitCursor {
-    std::string_view text;
-    std::size_t at = 0;
-    std::size_t end = 0; // the mantissa's
-
-    constexpr std::int64_t next() noexcept {
-        if (at < end && text[at] == '.') {
-            ++at;
-        }
-        return at < end ? text[at++] - '0' : 0;
-    }
-
-    constexpr bool anyLeftAboveZero() const noexcept {
-        for (std::size_t i = at; i < end; ++i) {
-            if (text[i] != '0' && text[i] != '.') {
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-// Eleven whole digits or more, the first not 0, make 10^10 or more: out of every range.
-constexpr std::int64_t mostPlaces = 10;
-
-// The whole part of a number as written, once the exponent has moved the point.
+// The whole part of a number of 0 to mostPlaces places, and the digits after it.
 struct WholePart {
-    bool zero = true; // no digit is other than 0
-    // Digits from the first that is not 0 to the point: negative when zeros come between the
-    // point and that digit.
-    std::int64_t places = 0;
-    std::int64_t value = 0; // when there are at most mostPlaces places
-    DigitCursor rest;       // the digits after the whole part
+    std::int64_t value = 0;
+    DigitCursor rest;
 };
 
 constexpr WholePart wholePart(std::string_view text, const Number& number) noexcept {
-    WholePart whole;
-    std::size_t first = number.magnitudeBegin;
-    while (first < number.mantissaEnd && (text[first] == '0' || text[first] == '.')) {
-        ++first;
-    }
-    whole.rest = {text, first, number.mantissaEnd};
-    if (first == number.mantissaEnd) {
-        return whole;
-    }
-    whole.zero = false;
-    // Before the point or after it.
-    const auto beforePoint =
-        static_cast<std::int64_t>(number.wholeEnd) - static_cast<std::int64_t>(first);
-    const auto afterPoint =
-        static_cast<std::int64_t>(first) - static_cast<std::int64_t>(number.fractionBegin);
-    whole.places = (beforePoint > 0 ? beforePoint : -afterPoint) + number.exponent;
-    for (std::int64_t i = 0; i < std::min(whole.places, mostPlaces); ++i) {
+    WholePart whole{0, {text, number.significant, number.mantissaEnd}};
+    for (std::int64_t i = 0; i < number.places; ++i) {
         whole.value = whole.value * 10 + whole.rest.next();
     }
     return whole;
@@ -171,21 +173,21 @@ constexpr WholePart wholePart(std::string_view text, const Number& number) noexc
 // whole part, and the fraction held against one half. Exact however many digits there are.
 template <typename T>
 constexpr Reading<T> roundAsWritten(std::string_view text, const Number& number) noexcept {
-    WholePart whole = wholePart(text, number);
-    if (whole.places > mostPlaces) {
+    // With no digit other than 0, or zeros between the point and the first that is not, the
+    // number is below one tenth.
+    if (number.zero || number.places < 0) {
+        return {};
+    }
+    if (number.places > mostPlaces) {
         return outOfRange<T>();
     }
-    // With zeros between the point and the first digit that is not 0, or no such digit, the
-    // fraction is below one tenth. Otherwise its first digit decides, unless it is a 5: then
-    // any digit that is not 0 after it puts the fraction above one half, and none leaves it
-    // exactly half.
-    std::int64_t rounded = whole.value;
-    if (!whole.zero && whole.places >= 0) {
-        const std::int64_t tenth = whole.rest.next();
-        const bool up =
-            tenth > 5 || (tenth == 5 && (whole.rest.anyLeftAboveZero() || (rounded & 1) != 0));
-        rounded += up ? 1 : 0;
-    }
+    // The fraction's first digit decides, unless it is a 5: then any digit that is not 0 after
+    // it puts the fraction above one half, and none leaves it exactly half.
+    WholePart whole = wholePart(text, number);
+    const std::int64_t tenth = whole.rest.next();
+    const bool restAboveZero = whole.rest.at < number.significantEnd;
+    const bool up = tenth > 5 || (tenth == 5 && (restAboveZero || (whole.value & 1) != 0));
+    const std::int64_t rounded = whole.value + (up ? 1 : 0);
     return withinRange<T>(number.negative ? -rounded : rounded);
 }
 
@@ -219,15 +221,15 @@ Reading<T> roundNearestDouble(std::string_view text, const Number& number) noexc
     // one below one tenth still rounds to 0, and a whole number is its own double. Only the
     // rest needs the library, which is so spared its longest ways, on the many digits of
     // numbers near the limits of a double.
-    const WholePart whole = wholePart(text, number);
-    if (whole.zero || whole.places < 0) {
+    if (number.zero || number.places < 0) {
         return {};
     }
-    if (whole.places > mostPlaces) {
+    if (number.places > mostPlaces) {
         return outOfRange<T>();
     }
+    const WholePart whole = wholePart(text, number);
     const Reading<T> wholeReading = withinRange<T>(number.negative ? -whole.value : whole.value);
-    if (wholeReading.error != ReadError::none || !whole.rest.anyLeftAboveZero()) {
+    if (wholeReading.error != ReadError::none || whole.rest.at >= number.significantEnd) {
         return wholeReading;
     }
 
