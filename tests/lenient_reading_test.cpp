@@ -184,6 +184,33 @@ TEST(LenientLong, RangeLimitsAndRounding) {
     }
 }
 
+// Next to one half the nearest double, not the digits, decides: a number within half a unit in
+// the last place of whole + 1/2 is taken as exactly that, and goes to the even neighbour. At the
+// edges of that interval the tie between two doubles goes to the one with the even mantissa,
+// which is whole + 1/2 itself.
+TEST(LenientLong, NextToOneHalfTheNearestDoubleDecides) {
+    struct Case {
+        std::string_view text;
+        LongReading expected;
+    };
+    const Case cases[] = {
+        {"2147483646.50000011920928955078125", {2147483646}},
+        {"2147483646.50000011920928955078126", {2147483647}},
+        {"2147483645.49999988079071044921875", {2147483646}},
+        {"2147483645.49999988079071044921874", {2147483645}},
+        {"-2147483645.49999988079071044921875", {-2147483646}},
+        {"2147483647.49999988079071044921875", {0, outOfRange}},
+        {"2147483647.49999988079071044921874", {longMax}},
+        {"0.500000000000000055511151231257827", {0}},
+        {"0.500000000000000055511151231257828", {1}},
+        {"5.00000000000000055511151231257827e-1", {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(valuetext::readLenientLong(c.text), c.expected);
+    }
+}
+
 TEST(LenientByte, RangeRoundingAndGrammar) {
     struct Case {
         std::string_view text;
