@@ -48,9 +48,9 @@ constexpr std::array<std::string_view, 18> otherTexts{
 
 // Texts of up to 40 characters on the long ways: digits all the way to the 40th that decide the
 // rounding, blanks and zeros to skip, and for the nearest double, texts halfway or nearly so
-// between two doubles, at the top and the bottom of their range, where the digits must be
-// compared one by one.
-constexpr std::array<std::string_view, 14> longestWayTexts{
+// between two doubles, at the top and the bottom of their range and next to one half, where
+// the digits must be compared one by one.
+constexpr std::array<std::string_view, 17> longestWayTexts{
     "0.50000000000000000000000000000000000001", "0.49999999999999999999999999999999999999",
     "                                      -7", "0000000000000000000000000000002147483647",
     "0.00000000000000000000000000000000000005", "2147483646.50000000000000000000000000001",
@@ -58,6 +58,8 @@ constexpr std::array<std::string_view, 14> longestWayTexts{
     "9007199254740993.00000000000000000000001", "9007199254740992.99999999999999999999999",
     "2.4703282292062327208828439643411e-324",   "1.7976931348623158079372897140530e+308",
     "2.225073858507201136057409796709131e-308", "1e-9999999999999999999999999999999999999",
+    "2147483646.50000011920928955078125",       "2147483647.49999988079071044921875",
+    "0.500000000000000055511151231257827",
 };
 
 constexpr std::array<std::int32_t, 14> values{
