@@ -1,4 +1,5 @@
 #include "Children.h"
+#include "SystemMessageWindows.h"
 #include "Utf16Windows.h"
 
 #include <algorithm>
@@ -23,22 +24,9 @@ constexpr std::string_view childOption = "--as-child";
 // How the checker ends a child: not a code that a crash or a library's exit would give.
 constexpr UINT killedStatus = 0xE0000001U;
 
+using platform::systemMessage;
 using platform::utf8;
 using platform::wide;
-
-std::string systemMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string message = length != 0 ? utf8({buffer, length}) : std::string();
-    LocalFree(buffer);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return (message.empty() ? "error" : message) + " (error " + std::to_string(code) + ")";
-}
 
 // The checker's own command line after its program name, as the system gave it, so that a
 // child reads exactly the arguments the checker read.

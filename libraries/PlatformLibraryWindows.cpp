@@ -1,4 +1,5 @@
 #include "PlatformLibrary.h"
+#include "SystemMessageWindows.h"
 #include "Utf16Windows.h"
 
 #include <algorithm>
@@ -7,25 +8,6 @@
 namespace platform {
 
 namespace {
-
-// The system's own explanation of the loader's last refusal, and its code.
-std::string loaderMessage() {
-    const DWORD code = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string message = length != 0 ? utf8({buffer, length}) : std::string();
-    LocalFree(buffer);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    if (message.empty()) {
-        message = "no reason given";
-    }
-    return message + " (error " + std::to_string(code) + ")";
-}
 
 // The loader's own boxes (a damaged file, a missing dependency) stay closed: the refusal comes
 // back here as an error.
@@ -36,8 +18,7 @@ Opened load(const std::string& fileName, DWORD flags) {
     const DWORD error = GetLastError();
     SetThreadErrorMode(previousMode, nullptr);
     if (module == nullptr) {
-        SetLastError(error);
-        return {nullptr, loaderMessage()};
+        return {nullptr, systemMessage(error)};
     }
     return {module, {}};
 }
@@ -68,7 +49,7 @@ Opened openLibraryApart(const std::string& path) {
 Found findFunction(LibraryHandle library, const char* exportName) {
     FARPROC address = GetProcAddress(static_cast<HMODULE>(library), exportName);
     if (address == nullptr) {
-        return {nullptr, loaderMessage()};
+        return {nullptr, systemMessage(GetLastError())};
     }
     // Called, a data object's bytes would run as code: an export must lie in executable memory.
     MEMORY_BASIC_INFORMATION memory{};
