@@ -55,4 +55,12 @@ std::string_view searchPathSeparators() noexcept;
 // platform has no such check.
 std::string libraryFileRefusal(const std::string& path);
 
+// The one wording of findFunction's refusal of a symbol that is no function, given what it is.
+inline std::string notAFunction(const char* exportName, LibraryHandle library,
+                                std::string_view what) {
+    const std::string path = libraryPath(library);
+    return std::string(exportName) + " in " + (path.empty() ? "the library" : path) + " is " +
+           std::string(what) + ", not a function";
+}
+
 } // namespace platform

@@ -112,7 +112,7 @@ Memory memoryAt(const void* address) noexcept {
 }
 
 // What the symbol at `address` is when it is not a function; empty for a function.
-std::string notAFunction(void* address) {
+std::string whatInsteadOfAFunction(void* address) {
     Dl_info info{};
     void* entry = nullptr;
     const bool found = dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0;
@@ -254,10 +254,8 @@ Found findFunction(LibraryHandle library, const char* exportName) {
     }
 #ifdef __linux__
     // Called, a data object's bytes would run as code.
-    if (const std::string what = notAFunction(address); !what.empty()) {
-        const std::string path = libraryPath(library);
-        return {nullptr, std::string(exportName) + " in " + (path.empty() ? "the library" : path) +
-                             " is " + what + ", not a function"};
+    if (const std::string what = whatInsteadOfAFunction(address); !what.empty()) {
+        return {nullptr, notAFunction(exportName, library, what)};
     }
 #endif
     return {address, {}};

@@ -59,10 +59,8 @@ Found findFunction(LibraryHandle library, const char* exportName) {
                                     sizeof memory) == sizeof memory;
     if (!known || memory.State != MEM_COMMIT || (memory.Protect & executable) == 0) {
         const bool inImage = known && memory.Type == MEM_IMAGE;
-        const std::string path = libraryPath(library);
-        return {nullptr, std::string(exportName) + " in " + (path.empty() ? "the library" : path) +
-                             " is " + (inImage ? "a data object" : "outside executable memory") +
-                             ", not a function"};
+        return {nullptr, notAFunction(exportName, library,
+                                      inImage ? "a data object" : "outside executable memory")};
     }
     return {reinterpret_cast<void*>(address), {}};
 }
