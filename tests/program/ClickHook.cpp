@@ -2,21 +2,14 @@
 // clicks the buttons named in QUARNEL_TEST_CLICKS (object names, blank-separated), in order,
 // pressing OK in every message box as it opens, and then closes the window. The shipped
 // program has nothing of this.
+#include "ModalBoxes.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
-
-void pressOkInAnyBox() {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        if (box->isVisible()) {
-            box->button(QMessageBox::Ok)->click();
-        }
-    }
-}
 
 QWidget* shownWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -47,12 +40,10 @@ void clickWhenShown() {
 }
 
 void start() {
-    // Two timers: a timer does not fire while its own slot runs, and the clicks run the
-    // boxes' event loops.
+    // Two timers, the boxes' and the clicks': a timer does not fire while its own slot runs,
+    // and the clicks run the boxes' event loops.
     QCoreApplication* application = QCoreApplication::instance();
-    auto* boxes = new QTimer(application);
-    QObject::connect(boxes, &QTimer::timeout, pressOkInAnyBox);
-    boxes->start(10);
+    (new ModalBoxes())->setParent(application);
     auto* clicks = new QTimer(application);
     QObject::connect(clicks, &QTimer::timeout, clickWhenShown);
     clicks->start(10);
