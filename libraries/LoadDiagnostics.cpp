@@ -3,6 +3,7 @@
 #include "PlatformLibrary.h"
 #include "Sanitize.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -47,20 +48,11 @@ std::string currentFolder() {
 
 } // namespace
 
-bool hasEmptyEntry(std::string_view searchPath) noexcept {
-    if (searchPath.empty()) {
-        return false; // an unset or empty variable adds no folder at all
-    }
-    const std::string_view separators = platform::searchPathSeparators();
-    bool afterSeparator = true; // the start counts as one
-    for (const char c : searchPath) {
-        const bool separator = separators.find(c) != std::string_view::npos;
-        if (separator && afterSeparator) {
-            return true;
-        }
-        afterSeparator = separator;
-    }
-    return afterSeparator;
+bool hasEmptyEntry(std::string_view searchPath) {
+    // An unset or empty variable has no entries: it adds no folder at all.
+    const std::vector<std::string_view> entries = entriesOf(searchPath);
+    return std::any_of(entries.begin(), entries.end(),
+                       [](std::string_view entry) { return entry.empty(); });
 }
 
 std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,

@@ -33,7 +33,7 @@ std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view l
                                    std::string_view searchPath);
 
 // Whether `searchPath` has an empty entry: a leading or trailing separator, or two together.
-bool hasEmptyEntry(std::string_view searchPath) noexcept;
+bool hasEmptyEntry(std::string_view searchPath);
 
 // "<program>: <name> loaded from <loadedPath>\n"
 std::string loadedFromLine(std::string_view program, std::string_view name,
