@@ -60,8 +60,7 @@ Decoded decode(std::string_view text) noexcept {
     return {value, length, true};
 }
 
-} // namespace
-
+// Whether a well-formed code point is one that sanitize() replaces.
 bool isReplacedCodePoint(char32_t codePoint) noexcept {
     return codePoint < 0x20U || (codePoint >= 0x7FU && codePoint <= 0x9FU) ||
            codePoint == 0x061CU || codePoint == 0x200EU || codePoint == 0x200FU ||
@@ -69,8 +68,6 @@ bool isReplacedCodePoint(char32_t codePoint) noexcept {
            (codePoint >= 0x2066U && codePoint <= 0x2069U) || codePoint == 0x2028U ||
            codePoint == 0x2029U;
 }
-
-namespace {
 
 // Calls `put` with each piece of the sanitized text, in order; stops when `put` says no.
 template <typename Put> void eachPiece(std::string_view text, Put put) noexcept {

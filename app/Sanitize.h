@@ -34,6 +34,3 @@ std::string sanitize(std::string_view text);
 // The same rule without allocating, for a signal handler: writes the sanitized text into `out`,
 // as much as fits without cutting a character, and returns the number of bytes written.
 std::size_t sanitizeInto(std::string_view text, std::span<char> out) noexcept;
-
-// Whether a well-formed code point is one that sanitize() replaces.
-bool isReplacedCodePoint(char32_t codePoint) noexcept;
