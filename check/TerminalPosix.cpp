@@ -18,6 +18,7 @@ std::atomic<pid_t> barOwner{0}; // forked workers inherit the handler but draw n
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 std::array<struct sigaction, interruptions.size()> previous{};
+std::array<bool, interruptions.size()> installed{};
 
 extern "C" void endLineAndStop(int signal) {
     const int descriptor = barDescriptor.load();
@@ -43,7 +44,14 @@ void watch(std::FILE* stream) noexcept {
     action.sa_handler = endLineAndStop;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < interruptions.size(); ++i) {
-        sigaction(interruptions[i], &action, &previous[i]);
+        struct sigaction before {};
+        sigaction(interruptions[i], nullptr, &before);
+        // A signal that we were started to ignore (nohup) stays ignored.
+        if (before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        previous[i] = before;
+        installed[i] = sigaction(interruptions[i], &action, nullptr) == 0;
     }
 }
 
@@ -54,7 +62,10 @@ void lineOpen(bool open) noexcept {
 void unwatch() noexcept {
     barDescriptor.store(-1);
     for (std::size_t i = 0; i < interruptions.size(); ++i) {
-        sigaction(interruptions[i], &previous[i], nullptr);
+        if (installed[i]) {
+            sigaction(interruptions[i], &previous[i], nullptr);
+            installed[i] = false;
+        }
     }
 }
 

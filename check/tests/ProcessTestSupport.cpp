@@ -166,10 +166,10 @@ Finished runOnTerminal(const std::vector<std::string>& arguments) {
 }
 
 // Standard error on a terminal and standard output into a pipe, as in `quarnel-check --json >
-// file` at a shell. With `interrupt`, the checker gets SIGINT once it has drawn its bar. Ends
-// within a bounded time: a checker still running after it is killed.
+// file` at a shell. With a `signal`, the checker gets it once it has drawn its bar. Ends within
+// a bounded time: a checker still running after it is killed.
 Finished runWithTerminalError(const std::vector<std::string>& arguments,
-                              const Environment& environment, bool interrupt) {
+                              const Environment& environment, int signal) {
     int master = -1;
     int slave = -1;
     std::array<int, 2> out{};
@@ -190,7 +190,7 @@ Finished runWithTerminalError(const std::vector<std::string>& arguments,
     close(slave);
     Finished result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool interrupted = false;
+    bool signalled = false;
     std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{master, POLLIN, 0}};
     std::array<std::string*, 2> into = {&result.out, &result.err};
     int open = 2;
@@ -217,9 +217,10 @@ Finished runWithTerminalError(const std::vector<std::string>& arguments,
                 into[i]->append(buffer.data(), static_cast<std::size_t>(got));
             }
         }
-        if (interrupt && !interrupted && result.err.find("\r[") != std::string::npos) {
-            kill(pid, SIGINT);
-            interrupted = true;
+        if (signal != 0 && !signalled && result.err.find("\r[") != std::string::npos) {
+            kill(pid, signal);
+            signalled = true;
+            result.signalledAt = result.err.size();
         }
     }
     for (const pollfd& fd : fds) {

@@ -25,6 +25,7 @@ struct Finished {
     std::string out;
     std::string err;
     double seconds = 0.0; // until both pipes were closed and the checker had ended
+    std::size_t signalledAt = 0;
 };
 
 // Environment changes for the child: a value to set, or nothing to unset.
@@ -50,10 +51,11 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
 Finished runOnTerminal(const std::vector<std::string>& arguments);
 
 // Standard error on a terminal and standard output into a pipe, as in `quarnel-check --json >
-// file` at a shell. With `interrupt`, the checker gets SIGINT once it has drawn its bar. Ends
-// within a bounded time: a checker still running after it is killed.
+// file` at a shell. With a `signal`, the checker gets it once it has drawn its bar; `signalledAt`
+// is then where its standard error stood. Ends within a bounded time: a checker still running
+// after it is killed.
 Finished runWithTerminalError(const std::vector<std::string>& arguments,
-                              const Environment& environment, bool interrupt = false);
+                              const Environment& environment, int signal = 0);
 
 std::vector<std::string> against(const std::string& quarnel, const std::string& tlbinf32,
                                  const std::string& range, std::vector<std::string> more = {});

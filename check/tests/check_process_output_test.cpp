@@ -77,12 +77,31 @@ TEST(Output, NoBarWhenTheTerminalCannotDrawOneOrNoneIsWanted) {
 TEST(Output, AnInterruptedSweepEndsTheBarsLine) {
     const Finished result = runWithTerminalError(
         against(referenceQuarnel(), referenceTlbinf32(), "-2147483648:2147483647"),
-        {{"TERM", "xterm"}}, true);
+        {{"TERM", "xterm"}}, SIGINT);
     EXPECT_EQ(result.status, 128 + SIGINT) << result.out << result.err;
     ASSERT_NE(result.err.find("\r["), std::string::npos) << result.err;
     // The terminal turns the newline into "\r\n".
     EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
     EXPECT_EQ(result.out, "");
+}
+
+// As under nohup: the bar's handler must not take over a hang-up the checker was started to
+// ignore. The checker inherits the ignored signal from this process.
+TEST(Output, AHangUpIgnoredAtTheStartStaysIgnoredWhileTheBarIsDrawn) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    const Finished result = runWithTerminalError(
+        against(referenceQuarnel(), referenceTlbinf32(), "0:40000000", {"--json"}),
+        {{"TERM", "xterm"}}, SIGHUP);
+    sigaction(SIGHUP, &before, nullptr);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    ASSERT_GT(result.signalledAt, 0U) << result.err;
+    // It went on drawing, and ended as a finished sweep does.
+    EXPECT_NE(result.err.find("\r[", result.signalledAt), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\r\033[K")) << result.err;
 }
 
 TEST(Output, TheJsonDocumentIsValidUtf8WhateverBytesAPathHolds) {
