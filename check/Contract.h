@@ -28,6 +28,12 @@ constexpr std::size_t index(Function function) noexcept {
     return static_cast<std::size_t>(function);
 }
 
+// lobyte and hibyte take a word, not a Long: they are called and checked once per word, however
+// many Longs give it, in items of their own.
+constexpr bool calledPerWord(Function function) noexcept {
+    return function == Function::lobyte || function == Function::hibyte;
+}
+
 // The export name, which is also how every report names the function.
 std::string_view functionName(Function function) noexcept;
 

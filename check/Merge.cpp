@@ -382,8 +382,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
             const auto function = static_cast<Function>(f);
             FunctionReport& row = joined.functions[f];
             row.stopped = row.stopped || report.functions[f].stopped;
-            if (function != Function::ParseDword && function != Function::lobyte &&
-                function != Function::hibyte) {
+            if (function != Function::ParseDword && !calledPerWord(function)) {
                 row.calls += report.functions[f].calls;
                 row.unreturned += report.functions[f].unreturned;
                 addShifted(row.failures, report.functions[f].failures, shifts[p] * stagesPerLong);

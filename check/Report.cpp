@@ -534,7 +534,7 @@ std::uint64_t totalCalls(const CheckReport& report) noexcept {
         const auto function = static_cast<Function>(f);
         const std::uint64_t compared = comparison.comparedCount(function);
         calls += compared;
-        if (function == Function::lobyte || function == Function::hibyte) {
+        if (calledPerWord(function)) {
             calls += compared;
         } else if (function == Function::ParseDword) {
             calls += compared - std::min(compared, checkedFields);
@@ -776,7 +776,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 {"failures", row.failures.count}, {"unreturned", row.unreturned},
                 {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
             };
-            if (function == Function::lobyte || function == Function::hibyte) {
+            if (calledPerWord(function)) {
                 entry["words"] = jsonRuns(row.words);
                 entry["failedWords"] = jsonRuns(row.failedWords);
             }

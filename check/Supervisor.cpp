@@ -559,8 +559,7 @@ private:
         worker.locating = resume && resume->locate;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
-            worker.called[f] =
-                called[f] && function != Function::lobyte && function != Function::hibyte;
+            worker.called[f] = called[f] && !calledPerWord(function);
             worker.compared[f] = compared[f];
         }
         worker.still.moved(Clock::now());
@@ -804,7 +803,7 @@ private:
             function.calls = total.calls[f];
             function.unreturned = unreturned_[f];
             function.failures = total.failures[f];
-            if (which == Function::lobyte || which == Function::hibyte) {
+            if (calledPerWord(which)) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
                 function.failures = inSweepOrder(*board_, byte, total.failures[f]);
                 function.words = runsOf((*board_).byteMemo[byte]);

@@ -258,8 +258,7 @@ private:
             const std::array<std::uint32_t, 4> arguments = argumentsOf(stage, value, words);
             slot_.at.store(at + s, std::memory_order_relaxed);
             const std::uint32_t current = makeCall(locating_.current, function, arguments);
-            if (compared[index(function)] && function != Function::lobyte &&
-                function != Function::hibyte) {
+            if (compared[index(function)] && !calledPerWord(function)) {
                 slot_.currentAnswer.store(keptOf(function, current), std::memory_order_relaxed);
                 slot_.at.store((at + s) | earlierCall, std::memory_order_relaxed);
                 static_cast<void>(makeCall(locating_.earlier, function, arguments));
@@ -274,20 +273,12 @@ private:
         const std::uint64_t from = item * board_.sweepItemLongs * stagesPerLong + at;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
-            if (called_[f] && function != Function::lobyte && function != Function::hibyte &&
-                function != Function::ParseDword) {
+            if (called_[f] && !calledPerWord(function) && function != Function::ParseDword) {
                 tally_.latest[f].forget(tally_.failures[f], from, from + stagesPerLong);
                 compareTally_.latest[f].forget(compareTally_.differences[index(Share::ofRange)][f],
                                                from, from + stagesPerLong);
             }
         }
-    }
-
-    // lobyte and hibyte are compared on every word instead, in items of their own.
-    bool comparedInSweep(Stage stage) const noexcept {
-        const Function function = functionOf(stage);
-        return compared_[index(function)] && function != Function::lobyte &&
-               function != Function::hibyte;
     }
 
     // A call being made for one Long. A resumed Long, which starts at the stage after the one
@@ -378,7 +369,7 @@ private:
             words[0] = word<stage>(call, bindings_.loword, lowWordOf(call.value));
         } else if constexpr (function == Function::hiword) {
             words[1] = word<stage>(call, bindings_.hiword, highWordOf(call.value));
-        } else if constexpr (function == Function::lobyte || function == Function::hibyte) {
+        } else if constexpr (calledPerWord(function)) {
             constexpr std::size_t which = argumentOf(stage) == Argument::lowWord ? 0 : 1;
             const std::uint32_t ofWord = words[which];
             if constexpr (function == Function::lobyte) {
@@ -719,8 +710,7 @@ void addCompared(CompareTally& tally, const Board& board, std::uint64_t item, st
     case ItemKind::sweep:
         for (std::uint64_t stage = 0; stage < stagesPerLong; ++stage) {
             const Function function = functionOf(static_cast<Stage>(stage));
-            if (compared[index(function)] && function != Function::lobyte &&
-                function != Function::hibyte) {
+            if (compared[index(function)] && !calledPerWord(function)) {
                 counts[index(function)] += positionsBelow(to, stage) - positionsBelow(from, stage);
             }
         }
