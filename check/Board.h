@@ -85,8 +85,9 @@ public:
         return clear || set ? key : noKey;
     }
 
+    // A word's key is its place among the words the builds are compared on.
     static constexpr std::uint32_t wordOf(std::uint32_t key) noexcept {
-        return (key & 0xFFFFU) | ((key >> 16U) != 0 ? 0xFFFF0000U : 0U);
+        return bits(comparedWord(key));
     }
 
     // True when the word was already claimed; claims it otherwise.
@@ -103,11 +104,13 @@ public:
         return (cells_[key / 64U].load(std::memory_order_relaxed) >> (key % 64U) & 1U) != 0;
     }
 
-    static constexpr std::uint32_t keys = 0x20000U;
+    static constexpr std::uint32_t keys = comparedWords;
 
 private:
     std::array<std::atomic<std::uint64_t>, keys / 64U> cells_{};
 };
+static_assert(WordMemo::keyOf(WordMemo::wordOf(0x1FFFFU)) == 0x1FFFFU &&
+              WordMemo::keyOf(WordMemo::wordOf(0x0FFFFU)) == 0x0FFFFU);
 
 // For each word of a WordMemo: the earliest place in sweep order at which a Long gave it, and
 // the byte it was wrongly given. A word is called once, by whichever worker meets it first in
