@@ -22,26 +22,33 @@ bool fitsWhole(const QFont& font, std::span<const CaptionBox> boxes) {
     return true;
 }
 
+struct BaseMeasure {
+    double largestScale = 1.0;
+    bool fitsWhole = true; // every caption inside its room at the base size already
+};
+
 // How far the base font may at most be scaled with every caption still inside its room,
 // measured at the base size: a line's width and height grow with the pixel size. A wrapped
 // caption may take fewer lines in a smaller font, so only its widest line and one line's height
 // bound it. 1 when nothing bounds it below the base size.
-double largestScale(const QFont& base, std::span<const CaptionBox> boxes) {
+BaseMeasure measureAtBase(const QFont& base, std::span<const CaptionBox> boxes) {
     const QFontMetricsF metrics(base);
-    double scale = 1.0;
+    BaseMeasure measure;
     for (const CaptionBox& box : boxes) {
         const QRectF room(box.room);
         const QRectF needed = metrics.boundingRect(room, box.flags, box.caption);
         const double height =
             (box.flags & Qt::TextWordWrap) != 0 ? metrics.height() : needed.height();
         if (needed.width() > room.width()) {
-            scale = std::min(scale, room.width() / needed.width());
+            measure.largestScale = std::min(measure.largestScale, room.width() / needed.width());
         }
         if (height > room.height()) {
-            scale = std::min(scale, room.height() / height);
+            measure.largestScale = std::min(measure.largestScale, room.height() / height);
         }
+        measure.fitsWhole =
+            measure.fitsWhole && needed.width() <= room.width() && needed.height() <= room.height();
     }
-    return scale;
+    return measure;
 }
 
 } // namespace
@@ -50,11 +57,15 @@ double largestScale(const QFont& base, std::span<const CaptionBox> boxes) {
 // the size comes from one measurement at the base size, and then as a rule only that size is
 // checked.
 QFont fittingFont(const QFont& base, std::span<const CaptionBox> boxes) {
+    const BaseMeasure measure = measureAtBase(base, boxes);
+    if (measure.fitsWhole) {
+        return base;
+    }
     const int baseSize = QFontInfo(base).pixelSize();
     // Advances are rounded to whole pixels at each size, so a caption's width is only nearly in
     // proportion to the size: an allowance of a quarter of a pixel size keeps the estimate from
     // falling just below a size that fits.
-    const double scaled = std::floor(baseSize * largestScale(base, boxes) + allowance);
+    const double scaled = std::floor(baseSize * measure.largestScale + allowance);
     int size = std::clamp(static_cast<int>(scaled), smallestPixelSize, baseSize);
     QFont font = base;
     if (size < baseSize) {
