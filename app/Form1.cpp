@@ -88,7 +88,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         controls_[place] = makeControl(controls::form1[place], this);
     }
     fitFont();
-    // Auto-size labels take their size once the font is chosen, not once more before.
+    // Auto-size labels take their size in the chosen font: a changed font has sized them
+    // already (cached, so this costs nothing then), the default font kept has not.
     for (QWidget* widget : controls_) {
         if (auto* label = qobject_cast<Label*>(widget); label && label->autoSize()) {
             label->adjustSize();
