@@ -850,10 +850,8 @@ private:
 // The files on the loader's search path that it passed over, for the libraries it searched
 // for, and whether the path makes it search the current directory.
 void lookAtSearchPath(const Options& options, CheckReport& report) {
-    const char* variable = platform::searchPathVariable();
-    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
-    report.searchPath = value != nullptr ? value : "";
-    report.emptySearchEntry = variable != nullptr && diagnostics::hasEmptyEntry(report.searchPath);
+    report.searchPath = diagnostics::searchPathOfProcess();
+    report.emptySearchEntry = diagnostics::hasEmptyEntry(report.searchPath);
     for (std::size_t i = 0; i < libraryCount; ++i) {
         LibraryReport& library = report.libraries[i];
         if (!fileOption(options, i)) {

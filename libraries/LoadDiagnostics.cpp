@@ -48,6 +48,12 @@ std::string currentFolder() {
 
 } // namespace
 
+std::string_view searchPathOfProcess() noexcept {
+    const char* variable = platform::searchPathVariable();
+    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
+    return value != nullptr ? value : "";
+}
+
 bool hasEmptyEntry(std::string_view searchPath) {
     // An unset or empty variable has no entries: it adds no folder at all.
     const std::vector<std::string_view> entries = entriesOf(searchPath);
@@ -123,8 +129,7 @@ std::string emptyEntryLine(std::string_view program, std::string_view variable,
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
                       std::string_view loadedPath, bool warnEmptyEntry) {
     const char* variable = platform::searchPathVariable();
-    const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
-    const std::string_view searchPath = value != nullptr ? value : "";
+    const std::string_view searchPath = searchPathOfProcess();
     std::string lines;
     if (!loadedPath.empty()) {
         lines += loadedFromLine(program, name, loadedPath);

@@ -32,6 +32,10 @@ struct PassedOver {
 std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
                                    std::string_view searchPath);
 
+// The value of the platform's search-path variable in this process: empty when it is unset, or
+// where the platform has none.
+std::string_view searchPathOfProcess() noexcept;
+
 // Whether `searchPath` has an empty entry: a leading or trailing separator, or two together.
 bool hasEmptyEntry(std::string_view searchPath);
 
