@@ -3,11 +3,14 @@
 // What the process tests of quarnel-check share: where the checker, our reference builds and
 // the fixtures are, ways to run the checker, and readers of its report.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 #include <vector>
 
 namespace processtest {
@@ -74,23 +77,29 @@ extern const std::vector<std::string> functions;
 
 std::string sha256sum(const std::string& path);
 
-// A folder of its own under the system's temporary folder, removed with what it holds.
+// A folder of its own under the system's temporary folder, removed with what it holds; its
+// path is empty when it could not be made.
 class TemporaryFolder {
 public:
     TemporaryFolder() {
-        std::string pattern = "/tmp/quarnel-check-test-XXXXXX";
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quarnel-check-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
+        } else {
+            ADD_FAILURE() << "mkdtemp failed";
         }
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
     ~TemporaryFolder() {
         if (!path_.empty()) {
-            std::filesystem::remove_all(path_);
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
         }
     }
     const std::string& path() const noexcept { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;

@@ -32,28 +32,6 @@ namespace {
 
 using namespace processtest;
 
-// A folder of its own for one test, removed at its end.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-check.XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::string contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -80,7 +58,7 @@ TEST(Hostile, ALoadThatNeverEndsFailsWithTheFileAndTheTime) {
 TEST(Hostile, ALoadThatWaitsOnlyInTheWorkersFailsToo) {
     // The first process to load it takes a lock that it never gives back: every later load
     // waits for it.
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const std::string file = fixture("later_loads_hang", "libquarnel.so");
     const Finished result =
         run(against(file, referenceTlbinf32(), "0:10", {"--time-limit", "1", "--json"}),
@@ -138,7 +116,7 @@ void expectGone(const std::string& pids) {
 }
 
 TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const std::string sleepers = scratch / "sleepers";
     const auto arguments = against(fixture("noisy", "libquarnel.so"), referenceTlbinf32(), "0:10");
     // In each of the three processes (the first and two workers) its load writes these two,
@@ -180,7 +158,7 @@ TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
 }
 
 TEST(Hostile, WhatALibraryStartedEndsWithAnInterruptedChecker) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const std::string sleepers = scratch / "sleepers";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -303,7 +281,7 @@ TEST(Hostile, ALostReportIsAnError) {
 }
 
 TEST(Hostile, WhatTheLoaderPassedOverIsSaidOnStandardError) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     std::filesystem::create_directory(scratch / "old");
     // A file the loader passes over on its search: a 32-bit library's ELF header.
     writeElf(scratch / "old/libquarnel.so", ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
@@ -342,7 +320,7 @@ void expectSanitised(const std::string& text) {
 }
 
 TEST(Hostile, PathsAndTheLoadersWordsAreSanitisedInTheReport) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const std::string odd = scratch / ("odd" + fakeVerdict + "\xFF\xFE");
     std::filesystem::create_directory(odd);
     std::filesystem::copy_file(fixture("byte2_once", "libquarnel.so"), odd + "/libquarnel.so");
