@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -75,12 +76,60 @@ int exitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Reads the checker's standard output and error into `result` until both are closed, calling
+// `afterRead` after each read, then waits for it to end. A checker still running, or whose
+// output is still open, after runLimit is killed, and the test fails.
+void collect(pid_t pid, int out, int err, Finished& result,
+             const std::function<void()>& afterRead = {}) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + runLimit;
+    std::array<pollfd, 2> fds = {pollfd{out, POLLIN, 0}, pollfd{err, POLLIN, 0}};
+    std::array<std::string*, 2> into = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "quarnel-check still running, or its output still open, after "
+                          << runLimit.count() << " s";
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            std::array<char, 4096> buffer{};
+            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+            if (got <= 0) { // EIO from a terminal once the child has closed it
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+        if (afterRead) {
+            afterRead();
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
+        }
+    }
+    result.status = exitStatus(pid);
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 // stdout and stderr through pipes, as in a script, read until both are closed (as a reader
 // such as `tail` waits).
 Finished run(const std::vector<std::string>& arguments, const Environment& environment,
              Output output) {
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + runLimit;
     std::array<int, 2> out{};
     std::array<int, 2> err{};
     if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
@@ -103,44 +152,7 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
     close(out[1]);
     close(err[1]);
     Finished result;
-    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
-    std::array<std::string*, 2> into = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << "quarnel-check still running, or its output still open, after "
-                          << runLimit.count() << " s";
-            kill(pid, SIGKILL);
-            for (pollfd& fd : fds) {
-                if (fd.fd >= 0) {
-                    close(fd.fd);
-                }
-            }
-            break;
-        }
-        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            break;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            std::array<char, 4096> buffer{};
-            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-            if (got <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
-            }
-        }
-    }
-    result.status = exitStatus(pid);
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    collect(pid, out[0], err[0], result);
     return result;
 }
 
@@ -189,46 +201,14 @@ Finished runWithTerminalError(const std::vector<std::string>& arguments,
     close(out[1]);
     close(slave);
     Finished result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool signalled = false;
-    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{master, POLLIN, 0}};
-    std::array<std::string*, 2> into = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "quarnel-check still running after 60 s";
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) {
-            break;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            std::array<char, 4096> buffer{};
-            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-            if (got <= 0) { // EIO from the terminal once the child has closed it
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
-            }
-        }
+    collect(pid, out[0], master, result, [&] {
         if (signal != 0 && !signalled && result.err.find("\r[") != std::string::npos) {
             kill(pid, signal);
             signalled = true;
             result.signalledAt = result.err.size();
         }
-    }
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0) {
-            close(fd.fd);
-        }
-    }
-    result.status = exitStatus(pid);
+    });
     return result;
 }
 
