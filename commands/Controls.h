@@ -66,4 +66,21 @@ consteval std::size_t placeOf(std::string_view name) {
     throw "no control of that name";
 }
 
+// The members of the indexed group Label1: member i is the byte table's decimal cell i, member
+// 4 + i its hex cell i.
+constexpr std::array<std::size_t, 8> label1Places{
+    placeOf("Label1(0)"), placeOf("Label1(1)"), placeOf("Label1(2)"), placeOf("Label1(3)"),
+    placeOf("Label1(4)"), placeOf("Label1(5)"), placeOf("Label1(6)"), placeOf("Label1(7)"),
+};
+
+constexpr std::size_t label1(std::size_t index) {
+    return label1Places.at(index);
+}
+constexpr std::size_t decimalCell(std::size_t row) {
+    return label1(row);
+}
+constexpr std::size_t hexCell(std::size_t row) {
+    return label1(4 + row);
+}
+
 } // namespace controls
