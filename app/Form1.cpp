@@ -50,15 +50,6 @@ QWidget* makeControl(const controls::Control& entry, QWidget* window) {
     return widget;
 }
 
-// The label beside each text box, which names the box for assistive technologies (the
-// toolkit reads the name from the label whose buddy the box is).
-constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
-    {placeOf("Label6"), placeOf("Text1")},
-    {placeOf("lblreassemble"), placeOf("Text2")},
-    {placeOf("Label4"), placeOf("txtStart")},
-    {placeOf("Label5"), placeOf("txtLength")},
-}};
-
 // QLineEdit keeps this much room above and below its text.
 constexpr int lineEditVerticalMargin = 1;
 
@@ -91,7 +82,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
             label->adjustSize();
         }
     }
-    for (const auto& [label, box] : labelledBoxes) {
+    // The toolkit reads a box's name from the label whose buddy it is.
+    for (const auto& [label, box] : controls::labelledBoxes) {
         control<Label>(label).setBuddy(controls_[box]);
     }
 

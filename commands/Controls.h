@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 // Every control of Form1, in focus order: its name, kind, initial text, and its place and size
 // in twips from the top left corner of the client area.
@@ -82,5 +83,13 @@ constexpr std::size_t decimalCell(std::size_t row) {
 constexpr std::size_t hexCell(std::size_t row) {
     return label1(4 + row);
 }
+
+// The label beside each text box, which names the box for assistive technologies.
+constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
+    {placeOf("Label6"), placeOf("Text1")},
+    {placeOf("lblreassemble"), placeOf("Text2")},
+    {placeOf("Label4"), placeOf("txtStart")},
+    {placeOf("Label5"), placeOf("txtLength")},
+}};
 
 } // namespace controls
