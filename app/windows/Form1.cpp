@@ -290,6 +290,12 @@ void Form1::sizeToCaption(commands::Place label) {
 }
 
 void Form1::show(int how) {
+    // Given to the window itself as well, so that whoever asks the window for its icon gets it.
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+    SendMessageW(window_, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(programIcon(instance, SM_CXICON, SM_CYICON)));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(programIcon(instance, SM_CXSMICON, SM_CYSMICON)));
     const RECT client{0, 0, dpi::pixels(controls::clientWidth, dpi_),
                       dpi::pixels(controls::clientHeight, dpi_)};
     const RECT outer = dpi::windowRectFor(client, windowStyle, windowExStyle, dpi_);
