@@ -22,7 +22,8 @@ test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi 
     python3-xlib desktop-file-utils appstream groff-base clang libclang-rt-14-dev mingw-w64 wine64
     wine32:i386) ;;
 package) packages+=(dpkg-dev file) ;;
-bench) packages+=(libbenchmark-dev xvfb time) ;;
+# The Windows window's start-up is measured under wine, with a window manager on the display.
+bench) packages+=(libbenchmark-dev xvfb time mingw-w64 wine64 openbox) ;;
 *)
     echo "usage: $0 [run|test|package|bench]" >&2
     exit 2

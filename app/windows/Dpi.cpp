@@ -26,6 +26,12 @@ UINT ofWindow(HWND window) noexcept {
     return value != 0 ? value : screenDpi();
 }
 
+UINT ofSystem() noexcept {
+    static auto* const forSystem = fromUser32<UINT WINAPI()>("GetDpiForSystem");
+    const UINT value = forSystem != nullptr ? forSystem() : 0;
+    return value != 0 ? value : screenDpi();
+}
+
 RECT windowRectFor(RECT client, DWORD style, DWORD exStyle, UINT dpi) noexcept {
     static auto* const adjust =
         fromUser32<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");

@@ -9,6 +9,8 @@ namespace dpi {
 constexpr UINT standard = USER_DEFAULT_SCREEN_DPI; // 96: 15 twips to the pixel
 
 UINT ofWindow(HWND window) noexcept;
+// Where a new window usually opens: the primary monitor's, as the system gives it.
+UINT ofSystem() noexcept;
 
 // `twips` in pixels at `dpi`, rounded to the nearest.
 constexpr int pixels(int twips, UINT dpi) noexcept {

@@ -33,12 +33,13 @@ constexpr DWORD windowExStyle = WS_EX_CONTROLPARENT;
 constexpr int firstId = 100;
 constexpr int smallestFontPixels = 6;
 
-// A push button draws its caption inside the content of its frame, where the focus rectangle
-// and a pixel of margin lie round it; an edit box draws its text inside its sunken edge and a
-// margin of a pixel.
-constexpr int buttonTextMargin = 2;
+// A push button draws its caption a pixel inside the content of its frame, where the focus
+// rectangle lies; an edit box draws its line inside its sunken edge, with margins on either
+// side.
+constexpr int buttonTextMargin = 1;
 constexpr int classicButtonFrame = 2;
-constexpr int editMargin = 3;
+constexpr int editEdge = 2;
+constexpr int editTextMargin = 2;
 
 const controls::Control& entry(commands::Place place) {
     return controls::form1.at(place);
@@ -89,17 +90,25 @@ HICON programIcon(HINSTANCE instance, int metricX, int metricY) {
                                          LR_DEFAULTCOLOR));
 }
 
-void registerClass(HINSTANCE instance, WNDPROC procedure) {
+void registerClass(HINSTANCE instance, WNDPROC procedure, HICON big, HICON small) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = programIcon(instance, SM_CXICON, SM_CYICON);
-    windowClass.hIconSm = programIcon(instance, SM_CXSMICON, SM_CYSMICON);
+    windowClass.hIcon = big;
+    windowClass.hIconSm = small;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = className;
     RegisterClassExW(&windowClass);
+}
+
+// The window's outer size for a client area of the table's size at `dpi`.
+SIZE windowSize(UINT dpi) {
+    const RECT client{0, 0, dpi::pixels(controls::clientWidth, dpi),
+                      dpi::pixels(controls::clientHeight, dpi)};
+    const RECT outer = dpi::windowRectFor(client, windowStyle, windowExStyle, dpi);
+    return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
 RECT rectOf(const controls::Control& control, UINT dpi) {
@@ -114,23 +123,37 @@ RECT deflated(RECT rect, int by) {
     return rect;
 }
 
-// Where a push button of this place draws its caption: inside the content of its visual
-// style's frame, or of the classic frame where no style is in use.
-RECT buttonCaptionRoom(HWND button, const RECT& rect, UINT dpi) {
-    const int margin = dpi::pixels(buttonTextMargin * controls::twipsPerPixel, dpi);
-    RECT content = deflated(rect, dpi::pixels(classicButtonFrame * controls::twipsPerPixel, dpi));
-    if (HTHEME theme = OpenThemeData(button, L"BUTTON"); theme != nullptr) {
-        HDC dc = GetDC(button);
-        RECT styled{};
-        if (SUCCEEDED(GetThemeBackgroundContentRect(theme, dc, BP_PUSHBUTTON, PBS_NORMAL, &rect,
-                                                    &styled))) {
-            content = styled;
-        }
+// Where an edit box of this place shows its text: inside its sunken edge, and a margin on
+// either side of the line.
+RECT editTextRoom(const RECT& rect, UINT dpi) {
+    RECT room = deflated(rect, dpi::pixels(editEdge * controls::twipsPerPixel, dpi));
+    InflateRect(&room, -dpi::pixels(editTextMargin * controls::twipsPerPixel, dpi), 0);
+    return room;
+}
 
-        ReleaseDC(button, dc);
+// How far inside its frame a push button draws its caption: the content of its visual style's
+// frame, or of the classic frame where no style is in use, and a margin. `window` is the window
+// that holds the buttons.
+RECT buttonMargins(HWND window, UINT dpi) {
+    const int frame = dpi::pixels(classicButtonFrame * controls::twipsPerPixel, dpi);
+    RECT margins{frame, frame, frame, frame};
+    if (HTHEME theme = OpenThemeData(window, L"BUTTON"); theme != nullptr) {
+        const RECT outer{0, 0, 1000, 1000};
+        RECT content{};
+        if (SUCCEEDED(GetThemeBackgroundContentRect(theme, nullptr, BP_PUSHBUTTON, PBS_NORMAL,
+                                                    &outer, &content))) {
+            margins = {content.left, content.top, outer.right - content.right,
+                       outer.bottom - content.bottom};
+        }
         CloseThemeData(theme);
     }
-    return deflated(content, margin);
+    const int text = dpi::pixels(buttonTextMargin * controls::twipsPerPixel, dpi);
+    return {margins.left + text, margins.top + text, margins.right + text, margins.bottom + text};
+}
+
+RECT insideMargins(const RECT& rect, const RECT& margins) {
+    return {rect.left + margins.left, rect.top + margins.top, rect.right - margins.right,
+            rect.bottom - margins.bottom};
 }
 
 constexpr UINT buttonCaptionFormat = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
@@ -138,7 +161,7 @@ constexpr UINT buttonCaptionFormat = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
 // A push button's caption, drawn by the window over the button's own frame, so that it breaks
 // into lines across the whole room the font was fitted to: the button itself breaks it again at
 // the width it measured, on some systems a line earlier.
-LRESULT drawButtonCaption(const NMCUSTOMDRAW& draw, HFONT font, UINT dpi) {
+LRESULT drawButtonCaption(const NMCUSTOMDRAW& draw, HFONT font, const RECT& margins) {
     if (draw.dwDrawStage == CDDS_PREPAINT) {
         return CDRF_DOERASE | CDRF_NOTIFYPOSTPAINT;
     }
@@ -148,7 +171,7 @@ LRESULT drawButtonCaption(const NMCUSTOMDRAW& draw, HFONT font, UINT dpi) {
     HWND button = draw.hdr.hwndFrom;
     RECT client{};
     GetClientRect(button, &client);
-    const RECT room = buttonCaptionRoom(button, client, dpi);
+    const RECT room = insideMargins(client, margins);
     const std::wstring caption = windowText(button);
     HGDIOBJ previous = SelectObject(draw.hdc, font);
     RECT needed = room;
@@ -168,18 +191,33 @@ LRESULT drawButtonCaption(const NMCUSTOMDRAW& draw, HFONT font, UINT dpi) {
 
 } // namespace
 
+// Each window is made once, at its place and size in the font it will show: start-up sizes
+// nothing twice.
 Form1::Form1(HINSTANCE instance) {
-    registerClass(instance, procedure);
-    // The system's default place; the size follows once the window's DPI is known.
+    HICON big = programIcon(instance, SM_CXICON, SM_CYICON);
+    HICON small = programIcon(instance, SM_CXSMICON, SM_CYSMICON);
+    registerClass(instance, procedure, big, small);
+    // At the system's default place, sized for the DPI where new windows usually open; a
+    // window that opens where the DPI differs is sized again.
+    const UINT expected = dpi::ofSystem();
+    const SIZE size = windowSize(expected);
     window_ = CreateWindowExW(windowExStyle, className, L"Form1", windowStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                              instance, this);
+                              CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
         throw Failure::toolkitFailure("creating the window: " +
                                       platform::systemMessage(GetLastError()));
     }
+    // Given to the window itself as well, so that whoever asks the window for its icon gets it.
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    dpi_ = dpi::ofWindow(window_);
+    if (dpi_ != expected) {
+        const SIZE actual = windowSize(dpi_);
+        SetWindowPos(window_, nullptr, 0, 0, actual.cx, actual.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    fitFont();
     createControls(instance);
-    layOut(dpi::ofWindow(window_));
 }
 
 Form1::~Form1() {
@@ -192,6 +230,7 @@ Form1::~Form1() {
 }
 
 void Form1::createControls(HINSTANCE instance) {
+    const CaptionMeasure measure(font_);
     for (const commands::Place place : creationOrder()) {
         const controls::Control& control = entry(place);
         const wchar_t* windowClass = L"STATIC";
@@ -213,14 +252,24 @@ void Form1::createControls(HINSTANCE instance) {
             style |= SS_LEFT | SS_NOPREFIX;
             break;
         }
-        controls_.at(place) = CreateWindowExW(
-            exStyle, windowClass, wide(control.initialText).c_str(), style, 0, 0, 0, 0, window_,
+        const std::wstring text = wide(control.initialText);
+        RECT rect = rectOf(control, dpi_);
+        if (control.kind == Kind::autoSizeLabel) {
+            const SIZE size = measure.size(text);
+            rect.right = rect.left + size.cx;
+            rect.bottom = rect.top + size.cy;
+        }
+        HWND created = CreateWindowExW(
+            exStyle, windowClass, text.c_str(), style, rect.left, rect.top, rect.right - rect.left,
+            rect.bottom - rect.top, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(firstId + static_cast<int>(place))),
             instance, nullptr);
-        if (controls_.at(place) == nullptr) {
+        if (created == nullptr) {
             throw Failure::toolkitFailure("creating " + std::string(control.name) + ": " +
                                           platform::systemMessage(GetLastError()));
         }
+        SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        controls_.at(place) = created;
     }
 }
 
@@ -244,20 +293,19 @@ void Form1::layOut(UINT dpi) {
 // The message font is too large for captions laid out for a smaller one: the same face at a
 // size where each fixed-size caption fits keeps them whole without moving a control.
 void Form1::fitFont() {
+    buttonMargins_ = buttonMargins(window_, dpi_);
     std::vector<CaptionRoom> rooms;
-    const int edit = dpi::pixels(editMargin * controls::twipsPerPixel, dpi_);
     for (commands::Place place = 0; place < controls::form1.size(); ++place) {
         const controls::Control& control = entry(place);
         const RECT rect = rectOf(control, dpi_);
         const std::wstring caption = wide(control.initialText);
         switch (control.kind) {
         case Kind::button:
-            rooms.push_back(
-                {buttonCaptionRoom(controls_.at(place), rect, dpi_), caption, buttonCaptionFormat});
+            rooms.push_back({insideMargins(rect, buttonMargins_), caption, buttonCaptionFormat});
             break;
         case Kind::textBox:
             rooms.push_back(
-                {deflated(rect, edit), caption.empty() ? L"0" : caption, DT_SINGLELINE});
+                {editTextRoom(rect, dpi_), caption.empty() ? L"0" : caption, DT_SINGLELINE});
             break;
         case Kind::label:
             rooms.push_back({rect, caption, DT_WORDBREAK});
@@ -272,7 +320,7 @@ void Form1::fitFont() {
         rooms.push_back({label7, L"0x" + std::wstring(8, digit), DT_WORDBREAK});
     }
     rooms.push_back(
-        {deflated(rectOf(entry(placeOf("Text2")), dpi_), edit), L"-2147483648", DT_SINGLELINE});
+        {editTextRoom(rectOf(entry(placeOf("Text2")), dpi_), dpi_), L"-2147483648", DT_SINGLELINE});
 
     HFONT fitted = fittingFont(dpi::messageFont(dpi_), rooms,
                                dpi::pixels(smallestFontPixels * controls::twipsPerPixel, dpi_));
@@ -284,23 +332,12 @@ void Form1::fitFont() {
 
 void Form1::sizeToCaption(commands::Place label) {
     HWND control = controls_.at(label);
-    const SIZE size = captionSize(font_, windowText(control));
+    const SIZE size = CaptionMeasure(font_).size(windowText(control));
     SetWindowPos(control, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form1::show(int how) {
-    // Given to the window itself as well, so that whoever asks the window for its icon gets it.
-    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
-    SendMessageW(window_, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(programIcon(instance, SM_CXICON, SM_CYICON)));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(programIcon(instance, SM_CXSMICON, SM_CYSMICON)));
-    const RECT client{0, 0, dpi::pixels(controls::clientWidth, dpi_),
-                      dpi::pixels(controls::clientHeight, dpi_)};
-    const RECT outer = dpi::windowRectFor(client, windowStyle, windowExStyle, dpi_);
-    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     focus_ = controls_.at(placeOf("Command1"));
     ShowWindow(window_, how);
     UpdateWindow(window_);
@@ -386,7 +423,8 @@ LRESULT Form1::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(l);
         if (header->code == NM_CUSTOMDRAW && isButtonId(header->idFrom)) {
-            return drawButtonCaption(*reinterpret_cast<const NMCUSTOMDRAW*>(l), font_, dpi_);
+            return drawButtonCaption(*reinterpret_cast<const NMCUSTOMDRAW*>(l), font_,
+                                     buttonMargins_);
         }
         break;
     }

@@ -43,6 +43,7 @@ private:
     std::array<HWND, 26> controls_{};
     std::array<std::string, 26> tags_;
     HFONT font_ = nullptr;
+    RECT buttonMargins_{}; // how far inside a button its caption lies
     UINT dpi_ = 96;
     HWND focus_ = nullptr; // the control to give the focus back to when the window is active again
     bool running_ = false;
