@@ -98,17 +98,21 @@ const Place places[] = {
     {"Label7", "Static", "", 2400, 3720, 1575, 255, false, false},
 };
 
-TEST(Reference, TheWindowOpensWithEveryControlAtItsPlace) {
-    RunningProgram running(program);
+// Places in twips at the display's dots per inch, 1440 twips to the inch, to the nearest pixel.
+int pixels(int twips, int dpi) {
+    return (twips * dpi + 720) / 1440;
+}
+
+// The window and each of its controls at its place and size, with its class, text and style.
+void expectTheWindowAsItOpens(RunningProgram& running, int dpi) {
     HWND form = running.form();
     std::array<wchar_t, 32> title{};
     GetWindowTextW(form, title.data(), static_cast<int>(title.size()));
     EXPECT_EQ(utf8(title.data()), "Form1");
-    // At 96 dots per inch, as the test's display has it: 15 twips to the pixel.
     RECT client{};
     GetClientRect(form, &client);
-    EXPECT_EQ(client.right, 532);
-    EXPECT_EQ(client.bottom, 291);
+    EXPECT_EQ(client.right, pixels(7980, dpi));
+    EXPECT_EQ(client.bottom, pixels(4365, dpi));
     EXPECT_EQ(running.focused(), "Command1");
     std::size_t children = 0;
     for (HWND child = GetWindow(form, GW_CHILD); child != nullptr;
@@ -121,11 +125,11 @@ TEST(Reference, TheWindowOpensWithEveryControlAtItsPlace) {
         const SeenControl seen = running.seen(place.name);
         EXPECT_EQ(seen.className, place.className);
         EXPECT_EQ(seen.text, place.text);
-        EXPECT_EQ(seen.place.left, place.left / 15);
-        EXPECT_EQ(seen.place.top, place.top / 15);
+        EXPECT_EQ(seen.place.left, pixels(place.left, dpi));
+        EXPECT_EQ(seen.place.top, pixels(place.top, dpi));
         if (!place.autoSize) {
-            EXPECT_EQ(seen.place.right - seen.place.left, place.width / 15);
-            EXPECT_EQ(seen.place.bottom - seen.place.top, place.height / 15);
+            EXPECT_EQ(seen.place.right - seen.place.left, pixels(place.width, dpi));
+            EXPECT_EQ(seen.place.bottom - seen.place.top, pixels(place.height, dpi));
         }
         EXPECT_EQ((seen.style & WS_TABSTOP) != 0, place.focusStop);
         if (seen.className == "Button") {
@@ -136,6 +140,12 @@ TEST(Reference, TheWindowOpensWithEveryControlAtItsPlace) {
             EXPECT_NE(seen.style & SS_NOPREFIX, 0); // an "&" is shown, not an access key
         }
     }
+}
+
+// At 96 dots per inch, as the tests' display has it: 15 twips to the pixel.
+TEST(Reference, TheWindowOpensWithEveryControlAtItsPlace) {
+    RunningProgram running(program);
+    expectTheWindowAsItOpens(running, 96);
     EXPECT_EQ(closed(running), 0U);
     EXPECT_EQ(running.standardError(), "");
 }
@@ -394,6 +404,16 @@ TEST(Reference, TheReportCanBeSelectedAndCopiedWhole) {
 TEST(Reference, ClosingTheWindowEndsTheProgram) {
     RunningProgram running(program);
     running.form();
+    EXPECT_EQ(closed(running), 0U);
+}
+
+// A display of 144 dots per inch: every place and size in twips half as large again in pixels.
+TEST(HighDpi, TheWindowAndItsControlsScaleWithTheDisplay) {
+    RunningProgram running(program);
+    expectTheWindowAsItOpens(running, 144);
+    running.click("Command1");
+    EXPECT_EQ(running.closeBoxes(), Strings{command1Prompt});
+    EXPECT_EQ(splitOutputs(running), splitCases[0].outputs);
     EXPECT_EQ(closed(running), 0U);
 }
 
