@@ -82,11 +82,17 @@ done
 # The Windows window against a bare Win32 window of the same controls, under wine on a display
 # of its own, each run from the start of the process until it first waits for input with its
 # first frame painted (bench/windows/first_frame.cpp), interleaved.
+# Both stripped, as a user is handed them: wine reads every section of a PE file at each start,
+# debug information included.
 scripts/build.sh mingw-x64 quarnel_test bare_form_windows first_frame_windows >/dev/null
-(cd build/mingw-x64/bin &&
-    WINEPREFIX="$PWD/../wine" bash ../../../tests/windows/gui_wine.sh ../../../scripts/wine.sh \
-        /usr/lib/wine/wine64 first_frame_windows.exe "$runs" quarnel_test.exe \
-        bare_form_windows.exe) >"$work/windows"
+mkdir "$work/win"
+for program in quarnel_test bare_form_windows first_frame_windows; do
+    x86_64-w64-mingw32-strip -o "$work/win/$program.exe" "build/mingw-x64/bin/$program.exe"
+done
+(cd "$work/win" &&
+    WINEPREFIX="$OLDPWD/build/mingw-x64/wine" bash "$OLDPWD/tests/windows/gui_wine.sh" \
+        "$OLDPWD/scripts/wine.sh" /usr/lib/wine/wine64 first_frame_windows.exe "$runs" \
+        quarnel_test.exe bare_form_windows.exe) >"$work/windows"
 windows_ms=()
 for i in 1 2; do
     windows_ms+=("$(sed -n "${i}p" "$work/windows" | tr ' ' '\n' | tail -n +2 | median)")
