@@ -5,9 +5,13 @@
 #include "RunningProgram.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -536,6 +540,102 @@ TEST(ExitInByte0, TheCallIsNamedAndTheProgramEndsWithStatus70) {
         hasLine(running.standardError(), "quarnel_test: Byte0(564512345) in " + utf8(ownFolder()) +
                                              "\\quarnel.dll called exit(); ending with status 70"))
         << running.standardError();
+}
+
+// ---- The installer, as a user runs it without its pages: installed, started, uninstalled.
+
+namespace fs = std::filesystem;
+
+// Runs a program to its end; its exit status.
+DWORD runToEnd(std::wstring commandLine) {
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &start, &process) == FALSE) {
+        ADD_FAILURE() << "cannot start " << utf8(commandLine);
+        return 0xDEADU;
+    }
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 0xDEADU;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status;
+}
+
+// The installer's folder in the Start menu, of all users or of the user, as the installer finds
+// it may write to.
+std::vector<fs::path> startMenuFolders() {
+    std::vector<fs::path> folders;
+    for (const int which : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
+        std::array<wchar_t, MAX_PATH> folder{};
+        SHGetFolderPathW(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder.data());
+        folders.push_back(fs::path(folder.data()) / L"quarnel_test");
+    }
+    return folders;
+}
+
+bool inStartMenu(const wchar_t* entry) {
+    const std::vector<fs::path> folders = startMenuFolders();
+    return std::any_of(folders.begin(), folders.end(),
+                       [entry](const fs::path& folder) { return fs::exists(folder / entry); });
+}
+
+// In either view of the registry: the installer is a 32-bit program, whichever program it
+// installs.
+bool hasKey(HKEY root, const wchar_t* path) {
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Installer, InstallsRunsAndUninstallsLeavingNothingBehind) {
+    const char* installer = std::getenv("QUARNEL_TEST_INSTALLER");
+    ASSERT_NE(installer, nullptr);
+    const fs::path folder = fs::temp_directory_path() / L"quarnel_test installed";
+    fs::remove_all(folder);
+    // A silent install; /D= comes last and takes the rest of the line, blanks and all.
+    ASSERT_EQ(runToEnd(L"\"" + windowsPath(installer) + L"\" /S /D=" + folder.wstring()), 0U);
+    for (const wchar_t* file :
+         {L"quarnel_test.exe", L"quarnel.dll", L"TLBINF32.DLL", L"Uninstall.exe"}) {
+        EXPECT_TRUE(fs::exists(folder / file)) << utf8(file);
+    }
+    EXPECT_TRUE(inStartMenu(L"quarnel_test.lnk"));
+    const wchar_t* uninstallKey =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\quarnel_test";
+    EXPECT_TRUE(hasKey(HKEY_LOCAL_MACHINE, uninstallKey));
+
+    {
+        // The installed program, with the libraries installed beside it.
+        RunningProgram running((folder / L"quarnel_test.exe").wstring());
+        running.form();
+        running.click("Command1");
+        EXPECT_EQ(running.closeBoxes(), Strings{command1Prompt});
+        EXPECT_EQ(running.text("Label7"), "0x21A5C659");
+        EXPECT_EQ(closed(running), 0U);
+        EXPECT_TRUE(hasLine(running.standardError(), "quarnel_test: quarnel loaded from " +
+                                                         utf8((folder / L"quarnel.dll").wstring())))
+            << running.standardError();
+    }
+
+    // The uninstaller copies itself away and goes on from there: the folder goes last.
+    EXPECT_EQ(runToEnd(L"\"" + (folder / L"Uninstall.exe").wstring() + L"\" /S"), 0U);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(folder) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    for (const fs::path& menu : startMenuFolders()) {
+        EXPECT_FALSE(fs::exists(menu)) << utf8(menu.wstring());
+    }
+    EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, uninstallKey));
+    EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, L"Software\\The quarnel_test developers"));
 }
 
 } // namespace
