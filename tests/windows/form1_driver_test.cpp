@@ -585,7 +585,8 @@ bool inStartMenu(const wchar_t* entry) {
 // In either view of the registry: the installer is a 32-bit program, whichever program it
 // installs.
 bool hasKey(HKEY root, const wchar_t* path) {
-    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    for (const auto view :
+         {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
         HKEY key = nullptr;
         if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
             RegCloseKey(key);
