@@ -625,18 +625,27 @@ TEST(Installer, InstallsRunsAndUninstallsLeavingNothingBehind) {
             << running.standardError();
     }
 
-    // The uninstaller copies itself away and goes on from there: the folder goes last.
+    // The uninstaller copies itself away and goes on from there, after the copy we started
+    // has ended: what it takes away is waited for.
     EXPECT_EQ(runToEnd(L"\"" + (folder / L"Uninstall.exe").wstring() + L"\" /S"), 0U);
+    const std::vector<fs::path> menus = startMenuFolders();
+    const wchar_t* vendorKey = L"Software\\The quarnel_test developers";
+    const auto allGone = [&] {
+        return !fs::exists(folder) &&
+               std::none_of(menus.begin(), menus.end(),
+                            [](const fs::path& menu) { return fs::exists(menu); }) &&
+               !hasKey(HKEY_LOCAL_MACHINE, uninstallKey) && !hasKey(HKEY_LOCAL_MACHINE, vendorKey);
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fs::exists(folder) && std::chrono::steady_clock::now() < deadline) {
+    while (!allGone() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(fs::exists(folder));
-    for (const fs::path& menu : startMenuFolders()) {
+    for (const fs::path& menu : menus) {
         EXPECT_FALSE(fs::exists(menu)) << utf8(menu.wstring());
     }
     EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, uninstallKey));
-    EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, L"Software\\The quarnel_test developers"));
+    EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, vendorKey));
 }
 
 } // namespace
