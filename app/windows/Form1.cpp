@@ -447,6 +447,13 @@ LRESULT Form1::handle(UINT message, WPARAM w, LPARAM l) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_CLOSE:
+        // A command ends before the window does: a request to close that comes while one runs
+        // (inside its box, from another program) is not taken.
+        if (running_) {
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         window_ = nullptr;
         PostQuitMessage(exitStatus_);

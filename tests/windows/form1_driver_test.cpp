@@ -294,6 +294,28 @@ TEST(Reference, TheSplitButtonsExplainThemselvesIndependently) {
     EXPECT_EQ(closed(running), 0U);
 }
 
+// Inside a command's box, a click of another button, or of the same one, and a request to close
+// the window do nothing: the command runs to its end alone, and the window stays.
+TEST(Reference, NothingElseHappensWhileACommandRuns) {
+    RunningProgram running(program);
+    HWND form = running.form();
+    running.click("Command1");
+    const std::optional<SeenBox> box = running.box();
+    ASSERT_TRUE(box);
+    PostMessageW(running.control("Command3"), BM_CLICK, 0, 0);
+    PostMessageW(running.control("Command2"), BM_CLICK, 0, 0);
+    PostMessageW(running.control("Command1"), BM_CLICK, 0, 0);
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    running.settle();
+    EXPECT_EQ(running.box()->handle, box->handle); // no second box over the first
+    running.close(*box);
+    EXPECT_EQ(running.closeBoxes(), Strings{});
+    EXPECT_EQ(running.text("lblResult"), "Result");
+    EXPECT_EQ(splitOutputs(running), splitCases[0].outputs);
+    EXPECT_NE(IsWindow(form), FALSE);
+    EXPECT_EQ(closed(running), 0U);
+}
+
 TEST(Reference, ParseDwordShowsItsResult) {
     const struct {
         const char* value;
