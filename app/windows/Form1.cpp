@@ -207,9 +207,6 @@ Form1::Form1(HINSTANCE instance) {
         throw Failure::toolkitFailure("creating the window: " +
                                       platform::systemMessage(GetLastError()));
     }
-    // Given to the window itself as well, so that whoever asks the window for its icon gets it.
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     dpi_ = dpi::ofWindow(window_);
     if (dpi_ != expected) {
         const SIZE actual = windowSize(dpi_);
