@@ -13,6 +13,8 @@ workers() {
         awk '{print $1}'
 }
 
+# Where the runner cannot run the checker at all, it says why, and so does this test.
+"$runner" "$wine" "$checker" --version >/dev/null
 "$runner" "$wine" "$checker" --quarnel "$quarnel" --range 999999:1000001 --time-limit 600 \
     --jobs 2 >/dev/null 2>&1 &
 checker_pid=$!
