@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the program (`run`)
 # or for building it and running every test (`test`), or for building its Debian package
-# (`package`), or for running scripts/bench.sh (`bench`). Quick when nothing is missing.
+# (`package`), or for running scripts/bench.sh (`bench`), or for scripts/clean-room.sh
+# (`clean-room`). Quick when nothing is missing.
 set -euo pipefail
 
 purpose=${1:-run}
@@ -13,6 +14,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev l
     nlohmann-json3-dev libcli11-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
+clean-room) packages=(debootstrap) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
 # software-centre entry; groff for the check of quarnel-check's manual page; clang for the
@@ -24,7 +26,7 @@ test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi 
 package) packages+=(dpkg-dev file) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;
 *)
-    echo "usage: $0 [run|test|package|bench]" >&2
+    echo "usage: $0 [run|test|package|bench|clean-room]" >&2
     exit 2
     ;;
 esac
