@@ -168,11 +168,11 @@ fi
 
 log="$work/output"
 echo "$me: running in a pristine root: $command" >&2
-set +e
+# In the background, so that a signal to this script is handled at once, not after the command.
 chroot "$room" /usr/bin/env -i "${environment[@]}" /bin/bash -c 'cd "$1" && eval "$2"' bash \
-    "$start" "$command" </dev/null >"$log" 2>&1
-status=$?
-set -e
+    "$start" "$command" </dev/null >"$log" 2>&1 &
+status=0
+wait $! || status=$?
 echo "$me: the last $tail_lines lines of its output:" >&2
 tail -n "$tail_lines" "$log" >&2
 echo "$me: the command exited with status $status" >&2
