@@ -137,9 +137,9 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+trap 'echo "$me: interrupted" >&2; exit 130' INT
+trap 'echo "$me: terminated" >&2; exit 143' TERM
+trap 'echo "$me: hung up" >&2; exit 129' HUP
 
 cp -a "$pristine" "$room"
 cp /etc/resolv.conf "$room/etc/resolv.conf"
