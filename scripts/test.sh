@@ -45,7 +45,7 @@ if [ "$QUARNEL_TEST_32_BIT" != yes ]; then
     echo "This machine cannot run 32-bit programs (${QUARNEL_TEST_32_BIT#no: }):"
     echo "the 32-bit Windows tests that run a program were skipped; the tree was built and inspected."
 fi
-skipped=$(awk '/^== / { tree = $2 } / \(Skipped\)$/ { sub(/^[ \t]*[0-9]+ - /, ""); print "  " tree ": " $0 }' "$log")
+skipped=$(awk '/^== / { tree = $2 } / \(Skipped\)$/ { sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(Skipped\)$/, ""); print "  " tree ": " $0 }' "$log")
 if [ -n "$skipped" ]; then
     echo "Skipped, not passed ($(echo "$skipped" | wc -l) tests):"
     echo "$skipped"
