@@ -9,8 +9,7 @@
 #
 #   scripts/clean-room-checks.sh [run|package]...     (both when none is named)
 #
-# Needs root (as scripts/clean-room.sh does), and Xvfb and xdotool for `run` (scripts/setup.sh
-# test installs them). Says how long each step took.
+# Needs root, as scripts/clean-room.sh does. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 me=clean-room-checks.sh
@@ -23,6 +22,7 @@ for check in "${checks[@]}"; do
     esac
 done
 
+scripts/setup.sh clean-room
 work=$(mktemp -d /var/tmp/quarnel_test-checks.XXXXXX)
 pids=()
 cleanup() {

@@ -14,7 +14,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev l
     nlohmann-json3-dev libcli11-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
-clean-room) packages=(debootstrap) ;;
+# The pristine roots, and the virtual display and window search of their checks.
+clean-room) packages=(debootstrap xvfb xdotool) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
 # software-centre entry; groff for the check of quarnel-check's manual page; clang for the
