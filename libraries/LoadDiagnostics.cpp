@@ -29,10 +29,9 @@ std::vector<std::string_view> entriesOf(std::string_view searchPath) {
     }
 }
 
-fs::path wholePath(const fs::path& path) {
-    std::error_code error;
-    fs::path whole = fs::absolute(path, error);
-    return error ? path : whole.lexically_normal();
+// `path` made absolute against `folder`, as the loader resolved it from there.
+fs::path wholePath(const fs::path& path, const fs::path& folder) {
+    return (path.is_absolute() ? path : folder / path).lexically_normal();
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -40,13 +39,18 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
-std::string currentFolder() {
+// The folder given, or the current one.
+std::string folderOr(std::string_view folder) {
+    return folder.empty() ? workingFolder() : std::string(folder);
+}
+
+} // namespace
+
+std::string workingFolder() {
     std::error_code error;
     const fs::path folder = fs::current_path(error);
     return error ? std::string(".") : folder.string();
 }
-
-} // namespace
 
 std::string_view searchPathOfProcess() noexcept {
     const char* variable = platform::searchPathVariable();
@@ -62,17 +66,18 @@ bool hasEmptyEntry(std::string_view searchPath) {
 }
 
 std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
-                                   std::string_view searchPath) {
+                                   std::string_view searchPath, std::string_view folder) {
     std::vector<PassedOver> files;
     if (platform::searchPathVariable() == nullptr) {
         return files;
     }
-    const fs::path loaded = loadedPath.empty() ? fs::path() : wholePath(fs::path(loadedPath));
+    const fs::path from = folderOr(folder);
+    const fs::path loaded = loadedPath.empty() ? fs::path() : wholePath(fs::path(loadedPath), from);
     std::vector<fs::path> seen;
     std::string reached; // the file the search stopped at, when it lies on the search path
     for (const std::string_view entry : entriesOf(searchPath)) {
         const fs::path candidate =
-            wholePath((entry.empty() ? fs::path(".") : fs::path(entry)) / fs::path(fileName));
+            wholePath((entry.empty() ? fs::path(".") : fs::path(entry)) / fs::path(fileName), from);
         std::error_code error;
         const fs::file_status status = fs::symlink_status(candidate, error);
         if (error || !fs::exists(status)) {
@@ -117,26 +122,26 @@ std::string passedOverLines(std::string_view program, const std::vector<PassedOv
 }
 
 std::string emptyEntryLine(std::string_view program, std::string_view variable,
-                           std::string_view searchPath) {
+                           std::string_view searchPath, std::string_view folder) {
     if (!hasEmptyEntry(searchPath)) {
         return {};
     }
     return std::string(program) + ": " + sanitize(variable) +
            " has an empty entry, so the loader also searches the current directory (" +
-           sanitize(currentFolder()) + ") for libraries\n";
+           sanitize(folderOr(folder)) + ") for libraries\n";
 }
 
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
-                      std::string_view loadedPath, bool warnEmptyEntry) {
+                      std::string_view loadedPath, bool warnEmptyEntry, std::string_view folder) {
     const char* variable = platform::searchPathVariable();
     const std::string_view searchPath = searchPathOfProcess();
     std::string lines;
     if (!loadedPath.empty()) {
         lines += loadedFromLine(program, name, loadedPath);
     }
-    lines += passedOverLines(program, passedOver(fileName, loadedPath, searchPath));
+    lines += passedOverLines(program, passedOver(fileName, loadedPath, searchPath, folder));
     if (warnEmptyEntry && variable != nullptr) {
-        lines += emptyEntryLine(program, variable, searchPath);
+        lines += emptyEntryLine(program, variable, searchPath, folder);
     }
     return lines;
 }

@@ -28,9 +28,15 @@ struct PassedOver {
 // The files named `fileName` in the folders of `searchPath` (the value of the platform's
 // search-path variable, entries as the loader reads them, an empty entry meaning the current
 // directory) other than the file at `loadedPath`, in search order, each once. With an empty
-// `loadedPath` (the load failed) every such file is listed.
+// `loadedPath` (the load failed) every such file is listed. Relative entries are read from
+// `folder`, the folder the process was in when it loaded (a library's initialiser may have
+// moved it since); empty for the current one.
 std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
-                                   std::string_view searchPath);
+                                   std::string_view searchPath, std::string_view folder = {});
+
+// The folder this process is in now ("." when it cannot tell): taken before a load, for the
+// lines after it.
+std::string workingFolder();
 
 // The value of the platform's search-path variable in this process: empty when it is unset, or
 // where the platform has none.
@@ -44,15 +50,17 @@ std::string loadedFromLine(std::string_view program, std::string_view name,
                            std::string_view loadedPath);
 // "<program>: passed over <path>: <reason>\n" for each file.
 std::string passedOverLines(std::string_view program, const std::vector<PassedOver>& files);
-// The empty-entry warning naming the variable and the current directory, or "" without one.
+// The empty-entry warning naming the variable and the current directory (`folder`, or the one
+// the process is in when empty), or "" without one.
 std::string emptyEntryLine(std::string_view program, std::string_view variable,
-                           std::string_view searchPath);
+                           std::string_view searchPath, std::string_view folder = {});
 
 // The lines for a library just loaded (or refused: empty `loadedPath`), read against the
 // search-path variable of this process: the "loaded from" line (when loaded), then the
 // passed-over lines, then, when `warnEmptyEntry`, the empty-entry warning. A program gives
-// `warnEmptyEntry` at its first load only, as the variable does not change.
+// `warnEmptyEntry` at its first load only, as the variable does not change. `folder` is the
+// one the process was in when it loaded.
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
-                      std::string_view loadedPath, bool warnEmptyEntry);
+                      std::string_view loadedPath, bool warnEmptyEntry, std::string_view folder);
 
 } // namespace diagnostics

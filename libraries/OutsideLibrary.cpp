@@ -18,9 +18,9 @@ constexpr char program[] = "quarnel_test";
 bool searchPathChecked = false;
 
 void tellWhichFileAnswered(const char* name, const std::string& fileName,
-                           const std::string& loadedPath) {
+                           const std::string& loadedPath, const std::string& folder) {
     const std::string lines =
-        diagnostics::afterLoad(program, name, fileName, loadedPath, !searchPathChecked);
+        diagnostics::afterLoad(program, name, fileName, loadedPath, !searchPathChecked, folder);
     searchPathChecked = true;
     std::fputs(lines.c_str(), stderr);
     std::fflush(stderr);
@@ -32,6 +32,9 @@ void* OutsideLibrary::function(const char* exportName) {
     const std::string fileName = platform::libraryFileName(name_);
     if (handle_ == nullptr) {
         outside::guardOutsideCode(program);
+        // Where the loader reads relative folders of its search path from, before the
+        // library's initialisers can move the process elsewhere.
+        const std::string folder = diagnostics::workingFolder();
         platform::Opened opened;
         try {
             // The library's initialisers run inside the load.
@@ -41,13 +44,13 @@ void* OutsideLibrary::function(const char* exportName) {
             throwEscapedFromLoad(fileName);
         }
         if (opened.handle == nullptr) {
-            tellWhichFileAnswered(name_, fileName, {});
+            tellWhichFileAnswered(name_, fileName, {}, folder);
             throw Failure::libraryNotLoaded(fileName, std::move(opened.error));
         }
         handle_ = opened.handle;
         const std::string path = platform::libraryPath(handle_);
         shownPath_ = sanitize(path.empty() ? fileName : path);
-        tellWhichFileAnswered(name_, fileName, path);
+        tellWhichFileAnswered(name_, fileName, path, folder);
     }
     platform::Found found = platform::findFunction(handle_, exportName);
     if (found.address == nullptr) {

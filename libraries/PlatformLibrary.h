@@ -38,9 +38,10 @@ struct Found {
 // a function"; nothing at the address is run.
 Found findFunction(LibraryHandle library, const char* exportName);
 
-// The full path of the file that the loader actually loaded for this handle, as the loader
-// records it (made absolute where the loader kept a relative one); empty when the platform
-// cannot tell.
+// The full path of the file that the loader actually loaded for this handle, taken from the
+// loaded module itself (on Linux the file the kernel mapped, on Windows the module's file
+// name), so that it holds whatever folder the process has moved to since; without "." or ".."
+// parts. Empty when the platform cannot tell.
 std::string libraryPath(LibraryHandle library);
 
 // The environment variable whose folders the loader searches first for a library given by

@@ -168,6 +168,44 @@ bool hasLine(const Ended& ended, const std::string& line) {
     return false;
 }
 
+// A folder of its own under the system's temporary one, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "program_test_XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        } else {
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    // The folder `name` in it, made.
+    fs::path folder(const std::string& name) const {
+        fs::create_directories(path_ / name);
+        return path_ / name;
+    }
+    const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> linesBeginning(const Ended& ended, const std::string& start) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(ended.err)) {
+        if (line.starts_with(start)) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 std::string describe(int status) {
     if (WIFSIGNALED(status)) {
         return "signal " + std::to_string(WTERMSIG(status));
@@ -372,6 +410,34 @@ TEST(OutsideLibrary, TheLoadersWordsComeSanitized) {
         << ended.err;
     EXPECT_FALSE(hasLine(ended, "Every contract holds.")) << ended.err;
     EXPECT_EQ(ended.err.find('\x1B'), std::string::npos) << ended.err;
+}
+
+// The loader reads a relative folder of the search path from the folder the program is in;
+// an initialiser that moves the program elsewhere must not make it name a file there.
+TEST(OutsideLibrary, TheFileThatAnsweredIsNamedWhereverItsInitialiserMovesTheProgram) {
+    const TemporaryFolder scratch;
+    const fs::path started = scratch.folder("started");
+    const fs::path library = scratch.folder("started/lib") / "libquarnel.so";
+    fs::copy_file(fixtures / "chdir_at_load" / "libquarnel.so", library);
+    // Another build where the relative folder would lead from the folder moved to.
+    fs::copy_file(programFolder / "libquarnel.so", scratch.folder("moved/lib") / "libquarnel.so");
+
+    // The empty entry is the folder started in, too.
+    Start start = clicking("Command3", "lib:");
+    start.folder = started;
+    start.environment.push_back("QUARNEL_FIXTURE_FOLDER=" + (scratch.path() / "moved").string());
+    const Ended ended = run(start);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(linesBeginning(ended, "quarnel_test: quarnel "),
+              std::vector<std::string>{"quarnel_test: quarnel loaded from " + library.string()})
+        << ended.err;
+    EXPECT_EQ(linesBeginning(ended, "quarnel_test: passed over "), std::vector<std::string>{})
+        << ended.err;
+    EXPECT_TRUE(hasLine(ended, "quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader "
+                               "also searches the current directory (" +
+                                   started.string() + ") for libraries"))
+        << ended.err;
 }
 
 } // namespace
