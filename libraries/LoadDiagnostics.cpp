@@ -39,6 +39,22 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
+// The loader's words about `candidate` without the name it begins them with, which is the file
+// already named: "libquarnel.so: cannot dynamically load executable" or "lib/libquarnel.so:
+// undefined symbol: f" give "cannot dynamically load executable" and "undefined symbol: f".
+// Words about another file (a library it needs) are kept whole.
+std::string withoutTheFile(std::string_view words, const fs::path& candidate,
+                           std::string_view fileName, const fs::path& folder) {
+    for (std::size_t colon = words.find(": "); colon != std::string_view::npos;
+         colon = words.find(": ", colon + 1)) {
+        const std::string_view name = words.substr(0, colon);
+        if (name == fileName || sameFile(wholePath(fs::path(name), folder), candidate)) {
+            return std::string(words.substr(colon + 2));
+        }
+    }
+    return std::string(words);
+}
+
 // The folder given, or the current one.
 std::string folderOr(std::string_view folder) {
     return folder.empty() ? workingFolder() : std::string(folder);
@@ -66,7 +82,8 @@ bool hasEmptyEntry(std::string_view searchPath) {
 }
 
 std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
-                                   std::string_view searchPath, std::string_view folder) {
+                                   std::string_view searchPath, std::string_view folder,
+                                   std::string_view loaderWords) {
     std::vector<PassedOver> files;
     if (platform::searchPathVariable() == nullptr) {
         return files;
@@ -95,14 +112,27 @@ std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view l
             reached = candidate.string();
             continue;
         }
-        std::string reason = platform::libraryFileRefusal(candidate.string());
-        if (reason.empty()) {
-            reason = !reached.empty()
-                         ? "the search stopped at " + reached + ", which comes first"
-                         : std::string("the loader did not take it, although its ELF header "
-                                       "looks right");
+        if (!reached.empty()) {
+            files.push_back({sanitize(candidate.string()),
+                             sanitize("the search stopped at " + reached + ", which comes first")});
+            continue;
         }
-        files.push_back({sanitize(candidate.string()), sanitize(reason)});
+        platform::Refusal refusal = platform::libraryFileRefusal(candidate.string());
+        if (loaded.empty() && !refusal.searchGoesOn) {
+            // The load failed here: the loader looked no further.
+            if (refusal.reason.empty()) {
+                refusal.reason = loaderWords.empty()
+                                     ? std::string("the loader did not take it, although its "
+                                                   "ELF header looks right")
+                                     : withoutTheFile(loaderWords, candidate, fileName, from);
+            }
+            files.push_back({sanitize(candidate.string()), sanitize(refusal.reason), true});
+            break;
+        }
+        if (refusal.reason.empty()) {
+            refusal.reason = "the loader did not take it, although its ELF header looks right";
+        }
+        files.push_back({sanitize(candidate.string()), sanitize(refusal.reason)});
     }
     return files;
 }
@@ -116,7 +146,9 @@ std::string loadedFromLine(std::string_view program, std::string_view name,
 std::string passedOverLines(std::string_view program, const std::vector<PassedOver>& files) {
     std::string lines;
     for (const PassedOver& file : files) {
-        lines += std::string(program) + ": passed over " + file.path + ": " + file.reason + "\n";
+        lines += std::string(program) +
+                 (file.stopped ? ": the loader stopped at " : ": passed over ") + file.path + ": " +
+                 file.reason + "\n";
     }
     return lines;
 }
@@ -132,14 +164,16 @@ std::string emptyEntryLine(std::string_view program, std::string_view variable,
 }
 
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
-                      std::string_view loadedPath, bool warnEmptyEntry, std::string_view folder) {
+                      std::string_view loadedPath, bool warnEmptyEntry, std::string_view folder,
+                      std::string_view loaderWords) {
     const char* variable = platform::searchPathVariable();
     const std::string_view searchPath = searchPathOfProcess();
     std::string lines;
     if (!loadedPath.empty()) {
         lines += loadedFromLine(program, name, loadedPath);
     }
-    lines += passedOverLines(program, passedOver(fileName, loadedPath, searchPath, folder));
+    lines +=
+        passedOverLines(program, passedOver(fileName, loadedPath, searchPath, folder, loaderWords));
     if (warnEmptyEntry && variable != nullptr) {
         lines += emptyEntryLine(program, variable, searchPath, folder);
     }

@@ -18,9 +18,10 @@ constexpr char program[] = "quarnel_test";
 bool searchPathChecked = false;
 
 void tellWhichFileAnswered(const char* name, const std::string& fileName,
-                           const std::string& loadedPath, const std::string& folder) {
-    const std::string lines =
-        diagnostics::afterLoad(program, name, fileName, loadedPath, !searchPathChecked, folder);
+                           const std::string& loadedPath, const std::string& folder,
+                           const std::string& loaderWords = {}) {
+    const std::string lines = diagnostics::afterLoad(program, name, fileName, loadedPath,
+                                                     !searchPathChecked, folder, loaderWords);
     searchPathChecked = true;
     std::fputs(lines.c_str(), stderr);
     std::fflush(stderr);
@@ -44,7 +45,7 @@ void* OutsideLibrary::function(const char* exportName) {
             throwEscapedFromLoad(fileName);
         }
         if (opened.handle == nullptr) {
-            tellWhichFileAnswered(name_, fileName, {}, folder);
+            tellWhichFileAnswered(name_, fileName, {}, folder, opened.error);
             throw Failure::libraryNotLoaded(fileName, std::move(opened.error));
         }
         handle_ = opened.handle;

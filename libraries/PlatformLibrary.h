@@ -51,10 +51,17 @@ const char* searchPathVariable() noexcept;
 std::string_view searchPathSeparators() noexcept;
 
 // Why the loader would refuse this file as a library of this process, judged from its ELF
-// header alone (class, data encoding, type, machine), read without mapping or running any of
-// it: e.g. "wrong ELF class: ELFCLASS32". Empty when the header looks right, or where the
-// platform has no such check.
-std::string libraryFileRefusal(const std::string& path);
+// header alone (class, data encoding, machine, type), read without mapping or running any of
+// it, and whether its search would then go on to the next folder. The GNU loader goes on past
+// a file it cannot find or may not read and one of another class or machine (e.g. "wrong ELF
+// class: ELFCLASS32"); at any other file that it cannot take (a text file, a cut header, an
+// executable, a folder) it fails the whole load. The reason is empty when the header looks
+// right, or where the platform has no such check.
+struct Refusal {
+    std::string reason;
+    bool searchGoesOn = false;
+};
+Refusal libraryFileRefusal(const std::string& path);
 
 // The one wording of findFunction's refusal of a symbol that is no function, given what it is.
 inline std::string notAFunction(const char* exportName, LibraryHandle library,

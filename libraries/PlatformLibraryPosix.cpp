@@ -373,12 +373,20 @@ std::string_view searchPathSeparators() noexcept {
 #endif
 }
 
-std::string libraryFileRefusal(const std::string& path) {
+Refusal libraryFileRefusal(const std::string& path) {
 #ifdef __linux__
-    // O_NONBLOCK: a FIFO named like the library must not hang us.
+    // The checks in the loader's own order. Only a file it cannot find or may not read, and
+    // one of another class or machine, make it try the next folder: at anything else it
+    // fails the whole load.
+    const auto goesOn = [](std::string reason) { return Refusal{std::move(reason), true}; };
+    const auto ends = [](std::string reason) { return Refusal{std::move(reason), false}; };
+    // O_NONBLOCK: a FIFO named like the library must not hang us, as it hangs the loader.
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
+        const int error = errno;
+        std::string reason = std::string("cannot be opened: ") + std::strerror(error);
+        return error == ENOENT || error == EACCES ? goesOn(std::move(reason))
+                                                  : ends(std::move(reason));
     }
     struct stat status {};
     ElfW(Ehdr) header{};
@@ -387,16 +395,18 @@ std::string libraryFileRefusal(const std::string& path) {
         size = pread(file, &header, sizeof header, 0);
     }
     close(file);
-    if (!S_ISREG(status.st_mode)) {
-        return "not a regular file";
+    if (S_ISDIR(status.st_mode)) {
+        return ends("a folder, not a file");
     }
-    // The checks in the loader's own order: it reads a whole header of this program's class
-    // before it looks at any of it.
+    if (!S_ISREG(status.st_mode)) {
+        return ends("not a regular file");
+    }
+    // It reads a whole header of this program's class before it looks at any of it.
     if (static_cast<std::size_t>(size) < sizeof header) {
-        return "file too short";
+        return ends("file too short");
     }
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-        return "invalid ELF header: not an ELF file";
+        return ends("invalid ELF header: not an ELF file");
     }
     const bool known = &__ehdr_start != nullptr;
     const unsigned char ownClass =
@@ -405,18 +415,29 @@ std::string libraryFileRefusal(const std::string& path) {
         known ? __ehdr_start.e_ident[EI_DATA]
               : (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB);
     if (header.e_ident[EI_CLASS] != ownClass) {
-        return "wrong ELF class: " + className(header.e_ident[EI_CLASS]);
+        return goesOn("wrong ELF class: " + className(header.e_ident[EI_CLASS]));
     }
+    // The machine as the loader reads it, in this program's byte order, whatever the file's.
+    const bool ownMachine = !known || header.e_machine == __ehdr_start.e_machine;
+    const std::string wrongMachine = known ? "wrong machine: " + machineName(header.e_machine) +
+                                                 ", this program is for " +
+                                                 machineName(__ehdr_start.e_machine)
+                                           : std::string();
     if (header.e_ident[EI_DATA] != ownData) {
-        return "wrong data encoding: " + encodingName(header.e_ident[EI_DATA]);
+        // A build for a machine of the other byte order is passed over as another machine's.
+        std::string reason = "wrong data encoding: " + encodingName(header.e_ident[EI_DATA]);
+        return ownMachine ? ends(std::move(reason)) : goesOn(std::move(reason));
     }
     // Class and encoding are ours from here on, so the header reads as our own would.
-    if (header.e_type != ET_DYN) {
-        return "not a shared library: ELF type " + typeName(header.e_type);
+    if (!ownMachine) {
+        return goesOn(wrongMachine);
     }
-    if (known && header.e_machine != __ehdr_start.e_machine) {
-        return "wrong machine: " + machineName(header.e_machine) + ", this program is for " +
-               machineName(__ehdr_start.e_machine);
+    if (header.e_type != ET_DYN) {
+        return ends("not a shared library: ELF type " + typeName(header.e_type));
+    }
+    if (header.e_phentsize != sizeof(ElfW(Phdr))) {
+        return ends("program header entries of " + std::to_string(header.e_phentsize) +
+                    " bytes, not " + std::to_string(sizeof(ElfW(Phdr))));
     }
     return {};
 #else

@@ -1,10 +1,17 @@
 // quarnel-check's account of which file answered: the file named from the loaded object
 // itself, and the files of the library's name on the search path that the loader passed over.
+#include "ElfFile.h"
 #include "ProcessTestSupport.h"
+#include "SearchCases.h"
 
+#include <array>
+#include <elf.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -52,6 +59,145 @@ TEST(Loading, TheFileThatAnsweredIsTheOneLoadedWhereverItsInitialiserMovesThePro
         std::string::npos)
         << result.out;
     EXPECT_EQ(result.err.find("passed over"), std::string::npos) << result.err;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+// run() from a process that has given up what lets root read every file, so that a file's
+// permissions hold for the checker it starts; nothing when this machine's root cannot.
+std::optional<Finished> runUnprivileged(const std::vector<std::string>& arguments,
+                                        const Environment& environment) {
+    std::array<int, 2> channel{};
+    if (pipe(channel.data()) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return std::nullopt;
+    }
+    const pid_t helper = fork();
+    if (helper == 0) {
+        close(channel[0]);
+        if (!withoutReadingEveryFile()) {
+            _exit(125);
+        }
+        const Finished result = run(arguments, environment);
+        writeAll(channel[1], std::to_string(result.status) + " " +
+                                 std::to_string(result.out.size()) + " " + result.out + result.err);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string told;
+    std::array<char, 4096> buffer{};
+    for (ssize_t got = 0; (got = read(channel[0], buffer.data(), buffer.size())) > 0;) {
+        told.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(channel[0]);
+    if (exitStatus(helper) != 0) {
+        return std::nullopt;
+    }
+    Finished result;
+    const std::size_t first = told.find(' ');
+    const std::size_t second = told.find(' ', first + 1);
+    result.status = std::stoi(told.substr(0, first));
+    const std::size_t outSize = std::stoul(told.substr(first + 1, second - first - 1));
+    result.out = told.substr(second + 1, outSize);
+    result.err = told.substr(second + 1 + outSize);
+    return result;
+}
+
+std::vector<std::string> linesBeginning(const std::string& text, const std::string& start) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        if (text.compare(from, start.size(), start) == 0) {
+            lines.push_back(text.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    return lines;
+}
+
+// The checker's side of the program tests' search table: the same loader, the same lines.
+TEST(Loading, ThePassedOverFilesAreTheLoadersAndItsSearchEndsWhereItStops) {
+    std::string skipped;
+    for (const SearchCase& c : searchCases(referenceQuarnel(), checker)) {
+        SCOPED_TRACE(c.name);
+        const TemporaryFolder scratch;
+        for (const char* folder : {"m32", "case", "good"}) {
+            fs::create_directory(scratch / folder);
+        }
+        const std::string m32 = scratch / "m32/libquarnel.so";
+        const std::string file = scratch / "case/libquarnel.so";
+        const std::string good = scratch / "good/libquarnel.so";
+        writeElf(m32, ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
+        c.make(file);
+        fs::copy_file(fixture("quarnel_only", "libquarnel.so"), good);
+
+        const std::vector<std::string> arguments{"--range", "0:10", "--jobs", "1", "--json"};
+        const Environment environment{
+            {"LD_LIBRARY_PATH", scratch / "m32" + ":" + scratch / "case" + ":" + scratch / "good"}};
+        const std::optional<Finished> result =
+            c.unreadable ? runUnprivileged(arguments, environment) : run(arguments, environment);
+        if (!result) {
+            skipped += " " + c.name + ": root here cannot give up reading every file;";
+            continue;
+        }
+        std::vector<std::string> expected{"quarnel-check: passed over " + m32 +
+                                          ": wrong ELF class: ELFCLASS32"};
+        if (!c.line.empty()) {
+            expected.push_back("quarnel-check: " + lineAbout(c, file));
+        }
+        std::vector<std::string> said = linesBeginning(result->err, "quarnel-check: passed over ");
+        for (const std::string& line :
+             linesBeginning(result->err, "quarnel-check: the loader stopped")) {
+            said.push_back(line);
+        }
+        EXPECT_EQ(said, expected) << result->err;
+        const nlohmann::json quarnel = nlohmann::json::parse(result->out)["libraries"][0];
+        if (c.searchGoesOn) {
+            EXPECT_EQ(result->status, 0) << result->err;
+            EXPECT_EQ(quarnel["path"], good) << quarnel;
+            EXPECT_FALSE(quarnel.contains("searchStoppedAt")) << quarnel;
+        } else {
+            EXPECT_EQ(result->status, 2) << result->err;
+            EXPECT_EQ(result->err.find(scratch / "good"), std::string::npos) << result->err;
+            EXPECT_EQ(quarnel["searchStoppedAt"]["path"], file) << quarnel;
+        }
+        EXPECT_EQ(quarnel["passedOver"].size(), c.searchGoesOn && !c.line.empty() ? 2U : 1U)
+            << quarnel;
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "not run:" << skipped;
+    }
+}
+
+// A build whose ELF header is whole but whose file ends before its segments: the loader
+// crashes on it, and that is where the search ended.
+TEST(Loading, AFileThatCrashesTheLoadIsWhereTheSearchEnded) {
+    const TemporaryFolder scratch;
+    fs::create_directory(scratch / "cut");
+    fs::create_directory(scratch / "good");
+    const std::string file = scratch / "cut/libquarnel.so";
+    fs::copy_file(fixture("quarnel_only", "libquarnel.so"), file);
+    fs::resize_file(file, 4096);
+    fs::copy_file(fixture("quarnel_only", "libquarnel.so"), scratch / "good/libquarnel.so");
+    const Finished result = run({"--range", "0:10", "--jobs", "1"},
+                                {{"LD_LIBRARY_PATH", scratch / "cut" + ":" + scratch / "good"}});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(linesBeginning(result.err, "quarnel-check: the loader stopped at "),
+              std::vector<std::string>{"quarnel-check: the loader stopped at " + file +
+                                       ": loading it ended the process with signal 7 (Bus "
+                                       "error)"})
+        << result.err;
+    EXPECT_EQ(result.err.find(scratch / "good"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // display, and what it says on standard error and how it ends when an outside library
 // misbehaves. Buttons are clicked by a module preloaded into it (ClickHook.cpp).
 #include "ElfFile.h"
+#include "SearchCases.h"
 
 #include <array>
 #include <cerrno>
@@ -12,9 +13,12 @@
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +47,9 @@ struct Start {
     std::vector<std::string> arguments;
     std::vector<std::string> environment; // NAME=VALUE, over this process's own
     fs::path folder = fs::current_path();
+    // Without the capabilities by which root reads any file, so that a file's permissions
+    // hold for it: a program that cannot be started so ends with status 125.
+    bool unprivileged = false;
 };
 
 // The variables that choose a display or libraries are each test's own to set.
@@ -94,6 +101,9 @@ Ended run(const Start& start) {
         close(err[0]);
         if (chdir(start.folder.c_str()) != 0) {
             _exit(126);
+        }
+        if (start.unprivileged && !withoutReadingEveryFile()) {
+            _exit(125);
         }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -438,6 +448,54 @@ TEST(OutsideLibrary, TheFileThatAnsweredIsNamedWhereverItsInitialiserMovesThePro
                                "also searches the current directory (" +
                                    started.string() + ") for libraries"))
         << ended.err;
+}
+
+TEST(OutsideLibrary, ThePassedOverFilesAreTheLoadersAndItsSearchEndsWhereItStops) {
+    std::string skipped;
+    for (const SearchCase& c :
+         searchCases(fixtures / "quarnel_only" / "libquarnel.so", programFolder / "quarnel_test")) {
+        SCOPED_TRACE(c.name);
+        const TemporaryFolder scratch;
+        const fs::path m32 = scratch.folder("m32") / "libquarnel.so";
+        const fs::path file = scratch.folder("case") / "libquarnel.so";
+        const fs::path good = scratch.folder("good") / "libquarnel.so";
+        writeElf(m32, ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
+        c.make(file);
+        fs::copy_file(fixtures / "quarnel_only" / "libquarnel.so", good);
+
+        Start start =
+            clicking("Command3", m32.parent_path().string() + ":" + file.parent_path().string() +
+                                     ":" + good.parent_path().string());
+        start.unprivileged = c.unreadable;
+        const Ended ended = run(start);
+        ASSERT_FALSE(ended.timedOut);
+        if (describe(ended.status) == "exit 125" && c.unreadable) {
+            skipped += " " + c.name + ": root here cannot give up reading every file;";
+            continue;
+        }
+        std::vector<std::string> expected{"quarnel_test: passed over " + m32.string() +
+                                          ": wrong ELF class: ELFCLASS32"};
+        if (!c.line.empty()) {
+            expected.push_back("quarnel_test: " + lineAbout(c, file));
+        }
+        std::vector<std::string> said = linesBeginning(ended, "quarnel_test: passed over ");
+        for (const std::string& line : linesBeginning(ended, "quarnel_test: the loader stopped")) {
+            said.push_back(line);
+        }
+        EXPECT_EQ(said, expected) << ended.err;
+        if (c.searchGoesOn) {
+            EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+            EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " + good.string()))
+                << ended.err;
+        } else {
+            EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
+            EXPECT_TRUE(hasLine(ended, "quarnel_test: Library cannot be loaded")) << ended.err;
+            EXPECT_EQ(ended.err.find(good.parent_path().string()), std::string::npos) << ended.err;
+        }
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "not run:" << skipped;
+    }
 }
 
 } // namespace
