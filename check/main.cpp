@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     }
     if (const char* variable = platform::searchPathVariable(); variable != nullptr) {
         notes += diagnostics::emptyEntryLine(program, variable, report.searchPath);
+        notes += diagnostics::missingFolderLines(program, variable, report.searchPath);
     }
     std::fputs(notes.c_str(), stderr);
 

@@ -163,8 +163,30 @@ std::string emptyEntryLine(std::string_view program, std::string_view variable,
            sanitize(folderOr(folder)) + ") for libraries\n";
 }
 
+std::string missingFolderLines(std::string_view program, std::string_view variable,
+                               std::string_view searchPath, std::string_view folder) {
+    const fs::path from = folderOr(folder);
+    std::vector<fs::path> warned;
+    std::string lines;
+    for (const std::string_view entry : entriesOf(searchPath)) {
+        if (entry.empty()) {
+            continue; // the current directory, which has a warning of its own
+        }
+        const fs::path whole = wholePath(fs::path(entry), from);
+        std::error_code error;
+        if (fs::is_directory(whole, error) ||
+            std::find(warned.begin(), warned.end(), whole) != warned.end()) {
+            continue;
+        }
+        warned.push_back(whole);
+        lines += std::string(program) + ": " + sanitize(variable) +
+                 " has an entry that names no existing folder: " + sanitize(whole.string()) + "\n";
+    }
+    return lines;
+}
+
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
-                      std::string_view loadedPath, bool warnEmptyEntry, std::string_view folder,
+                      std::string_view loadedPath, bool warnSearchPath, std::string_view folder,
                       std::string_view loaderWords) {
     const char* variable = platform::searchPathVariable();
     const std::string_view searchPath = searchPathOfProcess();
@@ -174,8 +196,9 @@ std::string afterLoad(std::string_view program, std::string_view name, std::stri
     }
     lines +=
         passedOverLines(program, passedOver(fileName, loadedPath, searchPath, folder, loaderWords));
-    if (warnEmptyEntry && variable != nullptr) {
+    if (warnSearchPath && variable != nullptr) {
         lines += emptyEntryLine(program, variable, searchPath, folder);
+        lines += missingFolderLines(program, variable, searchPath, folder);
     }
     return lines;
 }

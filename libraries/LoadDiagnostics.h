@@ -8,16 +8,17 @@
 // name, so that its user knows which file answered: the file loaded, every file of that name
 // on the loader's search path that was passed over and why (or, when the load failed, the file
 // at which the loader stopped), and a search path that makes the loader look in the current
-// directory. Every path and reason comes sanitized; each line begins with the program's name
-// and a colon, and ends with a newline.
+// directory or names a folder that is not there. Every path and reason comes sanitized; each
+// line begins with the program's name and a colon, and ends with a newline.
 //
 //   quarnel_test: quarnel loaded from /usr/lib/quarnel_test/libquarnel.so
 //   quarnel_test: passed over /home/me/build/libquarnel.so: wrong ELF class: ELFCLASS32
 //   quarnel_test: the loader stopped at /home/me/new/libquarnel.so: file too short
 //   quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader also searches the current
 //   directory (/home/me) for libraries
+//   quarnel_test: LD_LIBRARY_PATH has an entry that names no existing folder: /home/me/biuld
 //
-// (the last is one line). Where the platform has no search-path variable (Windows), only the
+// (the fourth is one line). Where the platform has no search-path variable (Windows), only the
 // first line is ever made. Nothing here runs any code of a library file.
 namespace diagnostics {
 
@@ -64,13 +65,19 @@ std::string passedOverLines(std::string_view program, const std::vector<PassedOv
 std::string emptyEntryLine(std::string_view program, std::string_view variable,
                            std::string_view searchPath, std::string_view folder = {});
 
+// One warning for each entry of `searchPath` that names no existing folder (a typing error,
+// a build not made yet), read from `folder` (the current one when empty), each once:
+// "<program>: LD_LIBRARY_PATH has an entry that names no existing folder: /home/me/biuld\n".
+std::string missingFolderLines(std::string_view program, std::string_view variable,
+                               std::string_view searchPath, std::string_view folder = {});
+
 // The lines for a library just loaded (or refused: empty `loadedPath`), read against the
 // search-path variable of this process: the "loaded from" line (when loaded), then the
-// passed-over lines, then, when `warnEmptyEntry`, the empty-entry warning. A program gives
-// `warnEmptyEntry` at its first load only, as the variable does not change. `folder` is the
-// one the process was in when it loaded; `loaderWords`, the loader's refusal.
+// passed-over lines, then, when `warnSearchPath`, the warnings about the variable's entries. A
+// program gives `warnSearchPath` at its first load only, as the variable does not change.
+// `folder` is the one the process was in when it loaded; `loaderWords`, the loader's refusal.
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
-                      std::string_view loadedPath, bool warnEmptyEntry, std::string_view folder,
+                      std::string_view loadedPath, bool warnSearchPath, std::string_view folder,
                       std::string_view loaderWords = {});
 
 } // namespace diagnostics

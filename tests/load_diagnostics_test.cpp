@@ -267,6 +267,35 @@ TEST(SearchPath, AnEmptyEntryIsOneAtEitherEndOrBetweenTwoSeparators) {
     }
 }
 
+TEST(SearchPath, AnEntryThatNamesNoFolderIsWarnedAboutOnce) {
+    const Scratch scratch;
+    const fs::path here = scratch.folder("here");
+    scratch.folder("here/built");
+    writeText(here / "file", "");
+    const std::string warning =
+        "quarnel_test: LD_LIBRARY_PATH has an entry that names no existing folder: ";
+    const struct {
+        std::string_view name;
+        std::string path;
+        std::string lines;
+    } cases[] = {
+        {"folders that are there", here.string() + ":built::.", ""},
+        {"a folder misspelt", here.string() + ":" + (here / "biult").string(),
+         warning + (here / "biult").string() + "\n"},
+        {"a file", (here / "file").string(), warning + (here / "file").string() + "\n"},
+        {"a relative folder not made yet, twice", "build;./build",
+         warning + (here / "build").string() + "\n"},
+        {"two", "/nonexistent:built:/nowhere", warning + "/nonexistent\n" + warning + "/nowhere\n"},
+        {"a name that must be sanitized", "/no\x1B[31m", warning + "/no" + fffd + "[31m\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(diagnostics::missingFolderLines("quarnel_test", "LD_LIBRARY_PATH", c.path,
+                                                  here.string()),
+                  c.lines);
+    }
+}
+
 TEST(Lines, BeginWithTheProgramAndCarryNoControls) {
     EXPECT_EQ(diagnostics::loadedFromLine("quarnel_test", "quarnel", "/usr/lib/libquarnel.so"),
               "quarnel_test: quarnel loaded from /usr/lib/libquarnel.so\n");

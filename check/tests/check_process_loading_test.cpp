@@ -200,4 +200,17 @@ TEST(Loading, AFileThatCrashesTheLoadIsWhereTheSearchEnded) {
     EXPECT_EQ(result.err.find(scratch / "good"), std::string::npos) << result.err;
 }
 
+TEST(Loading, AnEntryOfTheSearchPathThatNamesNoFolderIsWarnedAbout) {
+    const TemporaryFolder scratch;
+    const Finished result =
+        run({"--range", "0:10", "--jobs", "1"},
+            {{"LD_LIBRARY_PATH", scratch / "biuld:" + referenceFolder + ":" + scratch / "biuld"}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(linesBeginning(result.err, "quarnel-check: LD_LIBRARY_PATH "),
+              std::vector<std::string>{
+                  "quarnel-check: LD_LIBRARY_PATH has an entry that names no existing folder: " +
+                  scratch / "biuld"})
+        << result.err;
+}
+
 } // namespace

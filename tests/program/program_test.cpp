@@ -382,6 +382,7 @@ TEST(OutsideLibrary, AnEmptyPathEntryIsWarnedAbout) {
         "quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader also searches the "
         "current directory (" +
             start.folder.string() + ") for libraries",
+        "quarnel_test: LD_LIBRARY_PATH has an entry that names no existing folder: /nonexistent",
         "quarnel_test: TLBINF32 loaded from " + (programFolder / "libTLBINF32.so").string()};
     std::vector<std::string> said;
     for (const std::string& line : linesOf(ended.err)) {
