@@ -213,4 +213,40 @@ TEST(Loading, AnEntryOfTheSearchPathThatNamesNoFolderIsWarnedAbout) {
         << result.err;
 }
 
+// Installed, the checker finds the reference builds through $ORIGIN/../lib/quarnel_test: it
+// names them as a user would write them, without the "bin/..".
+TEST(Loading, TheInstalledLibrariesAreNamedByTheirPlainPaths) {
+    const TemporaryFolder scratch;
+    fs::create_directories(scratch / "usr/bin");
+    fs::create_directories(scratch / "usr/lib/quarnel_test");
+    fs::copy_file(referenceQuarnel(), scratch / "usr/lib/quarnel_test/libquarnel.so");
+    fs::copy_file(referenceTlbinf32(), scratch / "usr/lib/quarnel_test/libTLBINF32.so");
+    const std::string installed = scratch / "usr/bin/quarnel-check";
+    fs::copy_file(checker, installed);
+
+    std::array<int, 2> out{};
+    ASSERT_EQ(pipe(out.data()), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        unsetenv("LD_LIBRARY_PATH");
+        execl(installed.c_str(), installed.c_str(), "--range", "0:10", "--jobs", "1", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string report;
+    std::array<char, 4096> buffer{};
+    for (ssize_t got = 0; (got = read(out[0], buffer.data(), buffer.size())) > 0;) {
+        report.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    EXPECT_EQ(exitStatus(pid), 0) << report;
+    for (const char* file : {"libquarnel.so", "libTLBINF32.so"}) {
+        EXPECT_NE(report.find("  " + scratch / "usr/lib/quarnel_test/" + file + "\n"),
+                  std::string::npos)
+            << report;
+    }
+}
+
 } // namespace

@@ -50,6 +50,7 @@ struct Start {
     // Without the capabilities by which root reads any file, so that a file's permissions
     // hold for it: a program that cannot be started so ends with status 125.
     bool unprivileged = false;
+    std::string executable = program;
 };
 
 // The variables that choose a display or libraries are each test's own to set.
@@ -77,7 +78,7 @@ Ended run(const Start& start) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> arguments{program};
+    std::vector<std::string> arguments{start.executable};
     arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -105,7 +106,7 @@ Ended run(const Start& start) {
         if (start.unprivileged && !withoutReadingEveryFile()) {
             _exit(125);
         }
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(start.executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -497,6 +498,27 @@ TEST(OutsideLibrary, ThePassedOverFilesAreTheLoadersAndItsSearchEndsWhereItStops
     if (!skipped.empty()) {
         GTEST_SKIP() << "not run:" << skipped;
     }
+}
+
+// Installed, the program finds its libraries through $ORIGIN/../lib/quarnel_test: it names the
+// file as a user would write it, without the "bin/..".
+TEST(OutsideLibrary, TheInstalledLibraryIsNamedByItsPlainPath) {
+    const TemporaryFolder scratch;
+    const fs::path bin = scratch.folder("usr/bin");
+    const fs::path lib = scratch.folder("usr/lib/quarnel_test");
+    fs::copy_file(program, bin / "quarnel_test");
+    fs::copy_file(programFolder / "libquarnel.so", lib / "libquarnel.so");
+    fs::copy_file(programFolder / "libTLBINF32.so", lib / "libTLBINF32.so");
+
+    Start start = clicking("Command3", "");
+    start.executable = (bin / "quarnel_test").string();
+    const Ended ended = run(start);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(linesBeginning(ended, "quarnel_test: quarnel "),
+              std::vector<std::string>{"quarnel_test: quarnel loaded from " +
+                                       (lib / "libquarnel.so").string()})
+        << ended.err;
 }
 
 } // namespace
