@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <elf.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +52,8 @@ struct Start {
     // hold for it: a program that cannot be started so ends with status 125.
     bool unprivileged = false;
     std::string executable = program;
+    // Standard output: a pipe that is read, a full disk, nowhere, a pipe whose reader has gone.
+    enum class Output { pipe, full, closed, readerGone } output = Output::pipe;
 };
 
 // The variables that choose a display or libraries are each test's own to set.
@@ -100,6 +103,24 @@ Ended run(const Start& start) {
         dup2(err[1], STDERR_FILENO);
         close(out[0]);
         close(err[0]);
+        std::array<int, 2> gone{};
+        switch (start.output) {
+        case Start::Output::pipe:
+            break;
+        case Start::Output::full:
+            dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+            break;
+        case Start::Output::closed:
+            close(STDOUT_FILENO);
+            break;
+        case Start::Output::readerGone:
+            if (pipe(gone.data()) == 0) {
+                dup2(gone[1], STDOUT_FILENO);
+                close(gone[0]);
+                close(gone[1]);
+            }
+            break;
+        }
         if (chdir(start.folder.c_str()) != 0) {
             _exit(126);
         }
@@ -245,6 +266,28 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
                 << ended.out;
         } else {
             EXPECT_EQ(ended.out, c.out);
+        }
+    }
+}
+
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenEndWithStatusTwoAndSaySo) {
+    const struct {
+        Start::Output output;
+        std::string reason;
+    } outputs[] = {
+        {Start::Output::full, "No space left on device"},
+        {Start::Output::closed, "Bad file descriptor"},
+        {Start::Output::readerGone, "Broken pipe"},
+    };
+    for (const auto& o : outputs) {
+        for (const std::string what : {"help", "version"}) {
+            SCOPED_TRACE(what + ": " + o.reason);
+            Start start{{"--" + what}, {}};
+            start.output = o.output;
+            const Ended ended = run(start);
+            ASSERT_FALSE(ended.timedOut);
+            EXPECT_EQ(describe(ended.status), "exit 2");
+            EXPECT_EQ(ended.err, "quarnel_test: cannot write the " + what + ": " + o.reason + "\n");
         }
     }
 }
