@@ -7,6 +7,7 @@
 #include <array>
 #include <elf.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -246,6 +247,55 @@ TEST(Loading, TheInstalledLibrariesAreNamedByTheirPlainPaths) {
         EXPECT_NE(report.find("  " + scratch / "usr/lib/quarnel_test/" + file + "\n"),
                   std::string::npos)
             << report;
+    }
+}
+
+// A library given by its file: the error names the file once, and a folder given for one says
+// which file to name.
+TEST(Loading, AGivenFileThatCannotBeLoadedIsNamedOnceWithTheReason) {
+    const TemporaryFolder scratch;
+    const std::string folder = scratch.path();
+    const std::string text = scratch / "libquarnel.so";
+    { std::ofstream(text) << std::string(200, 'x'); }
+    const struct {
+        std::vector<std::string> arguments;
+        std::string given;
+        std::string line;   // on standard error
+        std::string report; // its entry in the report
+    } cases[] = {
+        {{"--quarnel", text},
+         text,
+         "cannot load quarnel from " + text + ": invalid ELF header",
+         "quarnel   not loaded: " + text + "\n          invalid ELF header\n"},
+        {{"--quarnel", folder},
+         folder,
+         "cannot load quarnel from " + folder +
+             ": a folder, not a library file: name the file in it, as in --quarnel " + folder +
+             "/libquarnel.so",
+         "quarnel   not loaded: " + folder + "\n          a folder, not a library file"},
+        {{"--tlbinf32", folder},
+         folder,
+         "cannot load TLBINF32 from " + folder +
+             ": a folder, not a library file: name the file in it, as in --tlbinf32 " + folder +
+             "/libTLBINF32.so",
+         "TLBINF32  not loaded: " + folder + "\n          a folder, not a library file"},
+        {{"--against", folder},
+         folder,
+         "cannot load the earlier quarnel from " + folder +
+             ": a folder, not a library file: name the file in it, as in --against " + folder +
+             "/libquarnel.so",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.given);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--range", "0:10"});
+        const Finished result = run(arguments, {{"LD_LIBRARY_PATH", referenceFolder}});
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_EQ(linesBeginning(result.err, "quarnel-check: cannot load "),
+                  std::vector<std::string>{"quarnel-check: " + c.line})
+            << result.err;
+        EXPECT_NE(result.out.find(c.report), std::string::npos) << result.out;
     }
 }
 
