@@ -53,7 +53,12 @@ void* OutsideLibrary::function(const char* exportName) {
         shownPath_ = sanitize(path.empty() ? fileName : path);
         tellWhichFileAnswered(name_, fileName, path, folder);
     }
-    platform::Found found = platform::findFunction(handle_, exportName);
+    platform::Found found;
+    {
+        const outside::RunningCallRecord binding(outside::RunningCallRecord::Binding{}, exportName,
+                                                 shownPath());
+        found = platform::findFunction(handle_, exportName);
+    }
     if (found.address == nullptr) {
         throw Failure::functionNotFound(exportName, fileName, std::move(found.error));
     }

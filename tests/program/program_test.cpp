@@ -370,6 +370,28 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
          {loaded, "quarnel_test: Function not found",
           "quarnel_test: The loader said: Byte0 in {lib} is a data object, not a function"},
          "exit 1"},
+        // The library's code outside any call: a resolver that the loader runs when it looks
+        // Byte1 up, and a thread of the library's while the window's thread does anything.
+        {"ifunc_crash_byte1",
+         "Command1",
+         {loaded, "quarnel_test: while binding Byte1 of {lib}, the library crashed: signal 11 "
+                  "(Segmentation fault)"},
+         "signal 11"},
+        {"ifunc_exit_byte1",
+         "Command1",
+         {loaded, "quarnel_test: while binding Byte1 of {lib}, the library called exit(); ending "
+                  "with status 70"},
+         "exit 70"},
+        {"thread_crash",
+         "Command3",
+         {loaded, "quarnel_test: code in a thread of a library crashed: signal 11 (Segmentation "
+                  "fault)"},
+         "signal 11"},
+        {"thread_exit",
+         "Command3",
+         {loaded,
+          "quarnel_test: code in a thread of a library called exit(); ending with status 70"},
+         "exit 70"},
     };
     for (const Misbehaving& c : cases) {
         SCOPED_TRACE(c.fixture);
