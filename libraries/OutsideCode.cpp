@@ -92,6 +92,11 @@ void describeRunningCode(Line& line) noexcept {
     if (running.function == nullptr) {
         const char* path = platform::pathBeingLoaded(running.library);
         line.add("the load of ");
+        if (path != nullptr && path[0] != '/' && running.folder != nullptr) {
+            // Relative to where the load began, which an initialiser may have left.
+            line.addSanitized(running.folder);
+            line.add("/");
+        }
         line.addSanitized(path != nullptr ? path : running.library);
         return;
     }

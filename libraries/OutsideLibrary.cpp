@@ -39,10 +39,11 @@ void* OutsideLibrary::function(const char* exportName) {
         platform::Opened opened;
         try {
             // The library's initialisers run inside the load.
-            const outside::RunningCallRecord loading(nullptr, fileName.c_str());
+            const outside::RunningCallRecord loading(outside::RunningCallRecord::Load{},
+                                                     fileName.c_str(), folder.c_str());
             opened = platform::openLibrary(fileName);
         } catch (...) {
-            throwEscapedFromLoad(fileName);
+            throwEscapedFromLoad(fileName, folder);
         }
         if (opened.handle == nullptr) {
             tellWhichFileAnswered(name_, fileName, {}, folder, opened.error);
@@ -65,10 +66,14 @@ void* OutsideLibrary::function(const char* exportName) {
     return found.address;
 }
 
-void OutsideLibrary::throwEscapedFromLoad(const std::string& fileName) {
-    // The loader has not said which file it was loading; its list of loaded files has.
+void OutsideLibrary::throwEscapedFromLoad(const std::string& fileName, const std::string& folder) {
+    // The loader has not said which file it was loading; its list of loaded files has, relative
+    // to the folder the load began in where the search path's folder was.
     const char* loading = platform::pathBeingLoaded(fileName.c_str());
-    const std::string shown = sanitize(loading != nullptr ? loading : fileName);
+    const std::string path = loading == nullptr  ? fileName
+                             : loading[0] == '/' ? std::string(loading)
+                                                 : folder + "/" + loading;
+    const std::string shown = sanitize(path);
     try {
         throw;
     } catch (const std::exception& error) {

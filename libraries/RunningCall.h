@@ -17,6 +17,9 @@ struct RunningCall {
     std::int64_t arguments[4] = {};
     std::size_t argumentCount = 0;
     bool binding = false; // the function is being looked up, not called
+    // Of a load: the folder the process was in when it began, from which the loader reads a
+    // relative folder of its search path.
+    const char* folder = nullptr;
 };
 
 inline constinit RunningCall runningCall{};
@@ -35,6 +38,13 @@ public:
         ((runningCall.arguments[i++] = static_cast<std::int64_t>(args)), ...);
         runningCall.library = library;
         // Keeps the compiler from moving the stores past the call: a signal handler reads them.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    // Records that `library` is being loaded, from `folder`.
+    struct Load {};
+    RunningCallRecord(Load /*load*/, const char* library, const char* folder) noexcept
+        : RunningCallRecord(nullptr, library) {
+        runningCall.folder = folder;
         std::atomic_signal_fence(std::memory_order_seq_cst);
     }
     // Records that `function` of `library` is being looked up: the loader runs the library's

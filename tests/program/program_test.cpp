@@ -586,4 +586,32 @@ TEST(OutsideLibrary, TheInstalledLibraryIsNamedByItsPlainPath) {
         << ended.err;
 }
 
+// A library found through a relative folder of the search path and failing while it loads is
+// named by its whole path, read from the folder the load began in.
+TEST(OutsideLibrary, ALoadThatFailsThroughARelativeFolderNamesTheWholePath) {
+    const struct {
+        std::string fixture;
+        std::string line; // "{lib}" stands for the fixture's libquarnel.so
+        std::string end;
+    } cases[] = {
+        {"abort_at_load", "quarnel_test: the load of {lib} crashed: signal 6 (Aborted)",
+         "signal 6"},
+        {"throw_at_load",
+         "quarnel_test: The library {lib}, while it was loaded, threw an exception: no quarnel "
+         "today",
+         "exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Start start = clicking("Command3", c.fixture);
+        start.folder = fixtures;
+        const Ended ended = run(start);
+        ASSERT_FALSE(ended.timedOut);
+        EXPECT_EQ(describe(ended.status), c.end) << ended.err;
+        std::string line = c.line;
+        line.replace(line.find("{lib}"), 5, (fixtures / c.fixture / "libquarnel.so").string());
+        EXPECT_TRUE(hasLine(ended, line)) << "no line: " << line << "\nin:\n" << ended.err;
+    }
+}
+
 } // namespace
