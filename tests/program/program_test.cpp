@@ -418,13 +418,12 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
 // The loader passes over a 32-bit build first on the path and takes our build beside the
 // program: the program must say so, or the user believes their build passed.
 TEST(OutsideLibrary, APassedOverBuildIsNamedWithTheReason) {
-    const fs::path folder = fs::temp_directory_path() / ("m32_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const TemporaryFolder scratch;
+    const fs::path folder = scratch.folder("m32");
     // As long as a real build: the loader reads more than a header before it judges one.
     writeElf(folder / "libquarnel.so", ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
 
     const Ended ended = run(clicking("Command3", folder.string()));
-    fs::remove_all(folder);
     ASSERT_FALSE(ended.timedOut);
     EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
     EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " +
@@ -473,12 +472,11 @@ TEST(OutsideLibrary, TheLoadersWordsComeSanitized) {
     for (; at != std::string::npos; at = library.find(placeholder, at)) {
         library.replace(at, placeholder.size(), forged);
     }
-    const fs::path folder = fs::temp_directory_path() / ("needs_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const TemporaryFolder scratch;
+    const fs::path folder = scratch.folder("needs");
     std::ofstream(folder / "libquarnel.so", std::ios::binary) << library;
 
     const Ended ended = run(clicking("Command3", folder.string()));
-    fs::remove_all(folder);
     ASSERT_FALSE(ended.timedOut);
     EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
     EXPECT_TRUE(hasLine(ended, "quarnel_test: The loader said: " + fffd + fffd +
