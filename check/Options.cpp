@@ -66,7 +66,8 @@ public:
         app_.get_formatter()->column_width(28);
         app_.footer(
             "Exit status: 0 every contract holds and the builds answer alike, 1 a contract\n"
-            "fails or the builds differ, 2 usage or load error.");
+            "fails or the builds differ, 2 usage or load error, or output that could not be\n"
+            "written.");
         describe(options);
         app_.set_help_flag("-h,--help", "print this help and end");
         app_.set_version_flag("--version", versionText(), "print the version and end");

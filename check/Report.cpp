@@ -426,11 +426,16 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
         }
         json["loadFailure"] = std::move(failure);
     }
-    if (!library.passedOver.empty()) {
-        Json files = Json::array();
-        for (const diagnostics::PassedOver& file : library.passedOver) {
-            files.push_back({{"path", file.path}, {"reason", file.reason}});
+    Json files = Json::array();
+    for (const diagnostics::PassedOver& file : library.passedOver) {
+        const Json entry = {{"path", file.path}, {"reason", file.reason}};
+        if (file.stopped) {
+            json["searchStoppedAt"] = entry;
+        } else {
+            files.push_back(entry);
         }
+    }
+    if (!files.empty()) {
         json["passedOver"] = std::move(files);
     }
 }

@@ -855,8 +855,9 @@ void lookAtSearchPath(const Options& options, CheckReport& report) {
     for (std::size_t i = 0; i < libraryCount; ++i) {
         LibraryReport& library = report.libraries[i];
         if (!fileOption(options, i)) {
-            library.passedOver = diagnostics::passedOver(
-                library.fileName, library.loaded ? library.path : "", report.searchPath);
+            library.passedOver =
+                diagnostics::passedOver(library.fileName, library.loaded ? library.path : "",
+                                        report.searchPath, {}, library.error);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "Supervisor.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -25,7 +26,8 @@ constexpr int usageOrLoadError = 2;
 
 constexpr const char* program = "quarnel-check";
 
-// Writes the whole report and flushes it; 0 when it is all out, the error number otherwise.
+// Writes the whole text (the report, the help) and flushes it; 0 when it is all out, the error
+// number otherwise.
 int writeReport(const std::string& text) noexcept {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
@@ -35,9 +37,21 @@ int writeReport(const std::string& text) noexcept {
     return 0;
 }
 
-int reportLost(int error) {
-    std::fprintf(stderr, "quarnel-check: cannot write the report: %s\n", std::strerror(error));
+int lost(const char* what, int error) {
+    std::fprintf(stderr, "quarnel-check: cannot write the %s: %s\n", what, std::strerror(error));
     return usageOrLoadError;
+}
+
+int reportLost(int error) {
+    return lost("report", error);
+}
+
+// From here on a reader of standard output that has gone is a write that fails, to be said
+// and ended with status 2 as a full disk is, not a signal that ends the checker unsaid.
+void writesMayFail() noexcept {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 // A process that the checker started again as one of its children (on Windows): the checker's
@@ -72,7 +86,10 @@ int main(int argc, char** argv) {
     const check::Options& options = parsed.options;
     if (options.help || options.version) {
         const std::string text = options.help ? check::helpText() : check::versionText() + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writesMayFail();
+        if (const int error = writeReport(text); error != 0) {
+            return lost(options.help ? "help" : "version", error);
+        }
         return contractsHold;
     }
 
@@ -106,6 +123,8 @@ int main(int argc, char** argv) {
                 progress.expect(seconds);
             });
     }
+    // The sweep's processes have all ended: ignoring the signal reaches none of them.
+    writesMayFail();
     // Which file answered is in the report; what the loader passed over on its way is said
     // here, as the window says it.
     std::string notes;
@@ -114,6 +133,7 @@ int main(int argc, char** argv) {
     }
     if (const char* variable = platform::searchPathVariable(); variable != nullptr) {
         notes += diagnostics::emptyEntryLine(program, variable, report.searchPath);
+        notes += diagnostics::missingFolderLines(program, variable, report.searchPath);
     }
     std::fputs(notes.c_str(), stderr);
 

@@ -38,9 +38,10 @@ struct Found {
 // a function"; nothing at the address is run.
 Found findFunction(LibraryHandle library, const char* exportName);
 
-// The full path of the file that the loader actually loaded for this handle, as the loader
-// records it (made absolute where the loader kept a relative one); empty when the platform
-// cannot tell.
+// The full path of the file that the loader actually loaded for this handle, taken from the
+// loaded module itself (on Linux the file the kernel mapped, on Windows the module's file
+// name), so that it holds whatever folder the process has moved to since; without "." or ".."
+// parts. Empty when the platform cannot tell.
 std::string libraryPath(LibraryHandle library);
 
 // The environment variable whose folders the loader searches first for a library given by
@@ -50,10 +51,17 @@ const char* searchPathVariable() noexcept;
 std::string_view searchPathSeparators() noexcept;
 
 // Why the loader would refuse this file as a library of this process, judged from its ELF
-// header alone (class, data encoding, type, machine), read without mapping or running any of
-// it: e.g. "wrong ELF class: ELFCLASS32". Empty when the header looks right, or where the
-// platform has no such check.
-std::string libraryFileRefusal(const std::string& path);
+// header alone (class, data encoding, machine, type), read without mapping or running any of
+// it, and whether its search would then go on to the next folder. The GNU loader goes on past
+// a file it cannot find or may not read and one of another class or machine (e.g. "wrong ELF
+// class: ELFCLASS32"); at any other file that it cannot take (a text file, a cut header, an
+// executable, a folder) it fails the whole load. The reason is empty when the header looks
+// right, or where the platform has no such check.
+struct Refusal {
+    std::string reason;
+    bool searchGoesOn = false;
+};
+Refusal libraryFileRefusal(const std::string& path);
 
 // The one wording of findFunction's refusal of a symbol that is no function, given what it is.
 inline std::string notAFunction(const char* exportName, LibraryHandle library,

@@ -81,7 +81,7 @@ std::string_view searchPathSeparators() noexcept {
     return {};
 }
 
-std::string libraryFileRefusal(const std::string& /*path*/) {
+Refusal libraryFileRefusal(const std::string& /*path*/) {
     return {};
 }
 

@@ -146,6 +146,11 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
             dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         } else if (output == Output::closed) {
             close(STDOUT_FILENO);
+        } else if (std::array<int, 2> gone{};
+                   output == Output::readerGone && pipe(gone.data()) == 0) {
+            dup2(gone[1], STDOUT_FILENO);
+            close(gone[0]);
+            close(gone[1]);
         }
         execChecker(arguments, environment);
     }

@@ -42,8 +42,9 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 // How the child ended: its exit status, or 128 and the signal that ended it.
 int exitStatus(pid_t pid);
 
-// Where the checker's standard output goes: a pipe that is read, a full disk, or nowhere.
-enum class Output { pipe, full, closed };
+// Where the checker's standard output goes: a pipe that is read, a full disk, nowhere, or a
+// pipe whose reader has gone (as in `quarnel-check | true`).
+enum class Output { pipe, full, closed, readerGone };
 
 // stdout and stderr through pipes, as in a script, read until both are closed (as a reader
 // such as `tail` waits).
