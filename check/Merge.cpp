@@ -257,7 +257,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
     // ParseDword's contract, the field rule and the sampled comparison, alike in every report
     // (repeatedDiffer), come from the first; the rest is added up.
     CheckReport joined = pieces.front().report;
-    joined.joined = pieces.size();
+    joined.joined = 0;
     joined.longs = 0;
     joined.seconds = 0.0;
     joined.jobs = 0;
@@ -283,6 +283,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
     }
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const CheckReport& report = pieces[p].report;
+        joined.joined += std::max<std::size_t>(report.joined, 1);
         joined.longs += report.longs;
         joined.seconds += report.seconds;
         joined.jobs += report.jobs;

@@ -434,9 +434,6 @@ ReadReport reportFrom(const std::string& file, const Json& document) {
     if (json.has("error")) {
         throw Unreadable("it holds no check: " + json.text("error"));
     }
-    if (json.has("joined")) {
-        throw Unreadable("it is a join of reports already: join the reports it was joined from");
-    }
     ReadReport read;
     read.file = file;
     CheckReport& report = read.report;
@@ -466,6 +463,14 @@ ReadReport reportFrom(const std::string& file, const Json& document) {
         throw Unreadable("it shows more counterexamples than a report keeps");
     }
     read.options.examples = static_cast<std::uint32_t>(examples);
+    // A join of reports joins again, and counts the reports it was joined from.
+    report.joined = json.has("joined")
+                        ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                              json.count("joined"), std::numeric_limits<std::uint32_t>::max()))
+                        : 0;
+    if (json.has("joined") && report.joined == 0) {
+        throw Unreadable("it says it was joined from no report");
+    }
     report.jobs = static_cast<unsigned>(std::min<std::uint64_t>(json.count("jobs"), 1U << 16U));
     report.seconds = json.real("seconds");
     report.calls = json.count("calls");

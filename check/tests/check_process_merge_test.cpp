@@ -157,6 +157,16 @@ TEST(Merge, ARangeSplitInThreeJoinsIntoTheReportOfOneRun) {
         // The parts' seconds add up to no rate of anything.
         EXPECT_FALSE(joined.contains("callsPerSecond")) << joinedJson.out;
         EXPECT_EQ(joinedText.out.find(" calls/s"), std::string::npos) << joinedText.out;
+
+        // A join joins again, with the reports it was joined from.
+        const Finished lower = run(
+            merge({parts[0], parts[1]}, {"--range", c.bounds[0] + ":" + c.bounds[2], "--json"}));
+        ASSERT_EQ(lower.status, 1) << lower.err;
+        const Finished again =
+            run(merge({parts[2], written("lower.json", lower.out)}, {"--range", whole}));
+        EXPECT_EQ(again.status, 1) << again.err;
+        EXPECT_EQ(withoutTimes(again.out), withoutTimes(joinedText.out));
+        EXPECT_NE(again.out.find("), joined from 3 reports, "), std::string::npos) << again.out;
     }
 }
 
