@@ -1,12 +1,15 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
 #include "Children.h"
+#include "Junit.h"
 #include "LoadDiagnostics.h"
 #include "Merge.h"
 #include "Options.h"
 #include "PlatformLibrary.h"
 #include "Progress.h"
 #include "Report.h"
+#include "ReportFile.h"
+#include "Sanitize.h"
 #include "Supervisor.h"
 
 #include <cerrno>
@@ -54,6 +57,12 @@ void writesMayFail() noexcept {
 #endif
 }
 
+int junitLost(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "quarnel-check: cannot write the JUnit report %s: %s\n",
+                 sanitize(file).c_str(), why.c_str());
+    return usageOrLoadError;
+}
+
 // A process that the checker started again as one of its children (on Windows): the checker's
 // own options, its shared memory and its task.
 int runAsChild(const check::ChildStart& child) {
@@ -97,17 +106,23 @@ int main(int argc, char** argv) {
     if (!check::standardStreamsReady()) {
         return reportLost(EBADF);
     }
+    if (options.junit) {
+        if (const std::string why = check::reportFileProblem(*options.junit); !why.empty()) {
+            return junitLost(*options.junit, why);
+        }
+    }
 
     check::CheckReport report;
     check::Options shown = options; // the range and options the report is written with
     if (!options.merge.empty()) {
-        check::Joined joined = check::joinReports(options.merge);
+        check::Joined joined = check::joinReports(options.merge, options.first, options.last);
         if (!joined.error.empty()) {
             std::fprintf(stderr, "quarnel-check: %s\n", joined.error.c_str());
             return usageOrLoadError;
         }
         report = std::move(joined.report);
         joined.options.json = options.json;
+        joined.options.junit = options.junit;
         shown = joined.options;
     } else {
         // On standard error, so that it shows whatever standard output is sent to.
@@ -141,6 +156,13 @@ int main(int argc, char** argv) {
         shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
     if (const int error = writeReport(text); error != 0) {
         return reportLost(error);
+    }
+    if (shown.junit) {
+        const std::string why =
+            check::replaceReportFile(*shown.junit, check::junitReport(report, shown));
+        if (!why.empty()) {
+            return junitLost(*shown.junit, why);
+        }
     }
     if (!report.error.empty()) {
         // One line for each library that could not be loaded.

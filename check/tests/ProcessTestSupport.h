@@ -69,9 +69,10 @@ struct Row {
     bool missing = false;
     std::uint64_t calls = 0;
     std::uint64_t failures = 0;
+    std::uint64_t unreturned = 0; // in the table of the contracts
 };
 
-// The row of a function in the text report.
+// The row of a function in a table of the text report: the contracts' or the comparison's.
 Row rowOf(const std::string& out, const std::string& function);
 
 extern const std::vector<std::string> functions;

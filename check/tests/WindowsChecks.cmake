@@ -52,6 +52,17 @@ check_windows(missing_library 2 "cannot load quarnel from [^\n]*quarnel\\.dll: "
               "${checker}" --quarnel "${fixtures}/none/quarnel.dll" --range 0:10)
 check_windows(usage 2 "quarnel-check: unknown argument: --bogus" "${checker}" --bogus)
 
+# The verdict as JUnit XML, in the file named, and a file that cannot be written told at once.
+set(junit "${CMAKE_CURRENT_BINARY_DIR}/junit.xml")
+add_test(NAME check.windows.junit
+         COMMAND "${CMAKE_COMMAND}"
+                 "-DCOMMAND=${emulator}|${checker}|--quarnel|${fixtures}/byte1_crash/quarnel.dll|--range|74000:75000|--jobs|2|--junit|${junit}"
+                 -DSTATUS=1 "-DMATCH=Contracts fail: Byte1" "-DFILE=${junit}"
+                 "-DFILE_MATCH=^<[?]xml version=\"1.0\" encoding=\"UTF-8\"[?]>|<testcase classname=\"quarnel\" name=\"Byte1\">|message=\"1 failure in 1001 calls, of which 1 crashed, hung or ended the process\" type=\"unreturned\">Long 74565 [(]0x00012345[)]: Byte1[(]74565[)] crashed with exception 0xC0000005"
+                 -P "${run_check}")
+check_windows(junit_unwritable 2 "quarnel-check: cannot write the JUnit report [^\n]*no_such_folder.junit[.]xml: No such file or directory"
+              "${checker}" --junit "${fixtures}/no_such_folder/junit.xml" --range 0:10)
+
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the
 # checker ends at once.
