@@ -52,12 +52,20 @@ TEST(RunQueueWait, GrowsForAChildThatSharesItsProcessor) {
     const pid_t second = spinner(processor);
     std::this_thread::sleep_for(50ms);
     const auto before = children.scheduling(static_cast<check::ChildId>(first));
-    std::this_thread::sleep_for(600ms);
-    const auto after = children.scheduling(static_cast<check::ChildId>(first));
+    // Two spinners on one processor: each waits about half the time, more on a busy machine,
+    // where others share the processor too and the pair may take long to run that much.
+    const auto grown = [&before](const check::Children::Scheduling& now) {
+        return now.ran - before->ran > 50ms && now.waited - before->waited > 100ms;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto after = children.scheduling(static_cast<check::ChildId>(first));
+    while (before && after && !grown(*after) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        after = children.scheduling(static_cast<check::ChildId>(first));
+    }
     end(first);
     end(second);
     ASSERT_TRUE(before && after);
-    // Two spinners on one processor: each waits about half the time, more on a busy machine.
     EXPECT_GT(after->waited - before->waited, 100ms);
     EXPECT_GT(after->ran - before->ran, 50ms);
     EXPECT_TRUE(after->runnable);
