@@ -159,6 +159,7 @@ Piece pieceFrom(const std::string& file, const Json& json) {
         entry.calls = field(row, "calls").get<std::uint64_t>();
         entry.stopped = field(row, "stopped").get<bool>();
         entry.unreturned = row.value("unreturned", std::uint64_t{0});
+        entry.uncalled = row.value("uncalled", std::uint64_t{0});
         for (const Json& example : field(row, "counterexamples")) {
             entry.failures.insert(exampleFrom(example));
         }
@@ -353,6 +354,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
     joined.jobs = 0;
     ComparisonReport& comparison = joined.comparison;
     for (std::size_t f = 0; f < functionCount; ++f) {
+        joined.functions[f].uncalled = 0; // what any part left out, ParseDword's too
         if (static_cast<Function>(f) != Function::ParseDword) {
             // ParseDword's contract is checked on fieldLongs(), the same in every report.
             joined.functions[f].calls = 0;
@@ -382,6 +384,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
             const auto function = static_cast<Function>(f);
             FunctionReport& row = joined.functions[f];
             row.stopped = row.stopped || report.functions[f].stopped;
+            row.uncalled += report.functions[f].uncalled;
             if (function != Function::ParseDword && !calledPerWord(function)) {
                 row.calls += report.functions[f].calls;
                 row.unreturned += report.functions[f].unreturned;

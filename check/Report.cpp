@@ -301,7 +301,7 @@ std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
         const FunctionReport& function = report.functions[f];
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             functions.push_back(static_cast<Function>(f));
         }
     }
@@ -383,6 +383,8 @@ std::string loadFailureName(LoadFailure failure) {
         return "ended the process";
     case LoadFailure::notTried:
         return "not tried";
+    case LoadFailure::otherExports:
+        return "other exports";
     }
     return "";
 }
@@ -411,8 +413,20 @@ Json jsonDifference(Function function, const Difference& difference) {
     };
 }
 
+// Each function of the library, true when exported.
+Json jsonExports(const std::array<bool, functionCount>& present, Library which) {
+    Json exports = Json::object();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (libraryOf(function) == which) {
+            exports[std::string(functionName(function))] = present[f];
+        }
+    }
+    return exports;
+}
+
 // How the library's load failed, and which files the search passed over.
-void addLoadFindings(Json& json, const LibraryReport& library) {
+void addLoadFindings(Json& json, const LibraryReport& library, Library which) {
     if (library.loadFailure != LoadFailure::none) {
         json["error"] = library.error;
         Json failure = {{"outcome", loadFailureName(library.loadFailure)},
@@ -423,6 +437,8 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
             addCrashCode(failure, library.loadStatus);
         } else if (library.loadFailure == LoadFailure::ended) {
             failure["exitStatus"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::otherExports) {
+            failure["exports"] = jsonExports(library.workerPresent, which);
         }
         json["loadFailure"] = std::move(failure);
     }
@@ -443,20 +459,13 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     };
     if (!library.loaded) {
         json["error"] = library.error;
-        addLoadFindings(json, library);
+        addLoadFindings(json, library, which);
         return json;
     }
     json["path"] = library.path;
     json["sha256"] = library.sha256;
-    Json exports = Json::object();
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        const auto function = static_cast<Function>(f);
-        if (libraryOf(function) == which) {
-            exports[std::string(functionName(function))] = library.present[f];
-        }
-    }
-    json["exports"] = std::move(exports);
-    addLoadFindings(json, library);
+    json["exports"] = jsonExports(library.present, which);
+    addLoadFindings(json, library, which);
     return json;
 }
 
@@ -577,6 +586,26 @@ std::string loadFailureText(const LibraryReport& library) {
                std::to_string(library.loadStatus);
     case LoadFailure::notTried:
         return "not tried, as a load before it did not finish";
+    case LoadFailure::otherExports: {
+        // The library's own functions are the only ones either process can have found.
+        std::string lost;
+        std::string gained;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] != library.workerPresent[f]) {
+                std::string& list = library.present[f] ? lost : gained;
+                list += " " + std::string(functionName(static_cast<Function>(f)));
+            }
+        }
+        std::string text = loading;
+        if (!lost.empty()) {
+            text += " did not find" + lost + ", which the first process found";
+        }
+        if (!gained.empty()) {
+            text += std::string(lost.empty() ? "" : ", and") + " found" + gained +
+                    ", which the first process did not";
+        }
+        return text;
+    }
     }
     return library.error;
 }
@@ -620,7 +649,7 @@ bool holds(const CheckReport& report, bool strictField) noexcept {
         return false;
     }
     for (const FunctionReport& function : report.functions) {
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             return false;
         }
     }
@@ -676,6 +705,10 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
         if (row.calls != 0 && row.unreturned == row.calls) {
             text += "    never completed a call\n";
+        }
+        if (row.uncalled != 0) {
+            text += "    not called on every Long of the range: " + std::to_string(row.uncalled) +
+                    (row.uncalled == 1 ? " call" : " calls") + " not made\n";
         }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
@@ -776,6 +809,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 {"failures", row.failures.count}, {"unreturned", row.unreturned},
                 {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
             };
+            entry["uncalled"] = row.uncalled;
             if (calledPerWord(function)) {
                 entry["words"] = jsonRuns(row.words);
                 entry["failedWords"] = jsonRuns(row.failedWords);

@@ -25,6 +25,8 @@ enum class LoadFailure : std::uint8_t {
     crashed,  // ended the process loading it with a signal
     ended,    // ended the process loading it without a signal
     notTried, // not loaded, as a load before it in the same process failed so
+    // loaded again in a worker, it exports other functions than the first process found
+    otherExports,
 };
 
 struct LibraryReport {
@@ -38,6 +40,7 @@ struct LibraryReport {
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
+    std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
     // Files named like the library on the loader's search path that it did not take, when it
     // was searched for by name.
     std::vector<diagnostics::PassedOver> passedOver;
@@ -51,6 +54,9 @@ struct FunctionReport {
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
     std::uint64_t unreturned = 0; // of the calls, those that crashed, hung or ended the process
+    // The calls that checking every Long of the range takes and that were not made (lobyte and
+    // hibyte: 1 when never called); a function no longer called has none.
+    std::uint64_t uncalled = 0;
     FirstExamples<failuresKept> failures;
     // For lobyte and hibyte: the words called once however many Longs give them, and those of
     // them whose byte was wrong, so that reports of disjoint ranges count each word once.

@@ -75,6 +75,114 @@ TEST(Hostile, ALoadThatWaitsOnlyInTheWorkersFailsToo) {
               "loading it again in a worker process did not finish within 1.00 s");
 }
 
+TEST(Hostile, ExportsThatDifferInAWorkerAreALoadFailure) {
+    // Byte1 is an indirect function whose resolver answers the first process only.
+    const std::string file = fixture("byte1_resolved_once", "libquarnel.so");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string which; // as the error names the library
+    };
+    const std::vector<Case> cases = {
+        {"checked", against(file, referenceTlbinf32(), "0:1000", {"--jobs", "2"}), "quarnel"},
+        {"earlier",
+         against(referenceQuarnel(), referenceTlbinf32(), "0:1000",
+                 {"--jobs", "2", "--against", file}),
+         "the earlier quarnel"},
+    };
+    const std::string failure =
+        "loading it again in a worker process did not find Byte1, which the first process found";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = "cannot load " + c.which + " from " + file + ": " + failure;
+        {
+            const TemporaryFolder scratch;
+            const Finished text = run(c.arguments, {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+            EXPECT_EQ(text.status, 1) << text.out << text.err;
+            EXPECT_NE(text.out.find("\n          " + failure + "\n"), std::string::npos)
+                << text.out;
+            EXPECT_EQ(text.out.find("Every contract holds"), std::string::npos) << text.out;
+            EXPECT_NE(text.err.find("quarnel-check: " + error + "\n"), std::string::npos)
+                << text.err;
+        }
+        const TemporaryFolder scratch;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--json");
+        const Finished json = run(arguments, {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+        EXPECT_EQ(json.status, 1) << json.out << json.err;
+        const nlohmann::json document = nlohmann::json::parse(json.out);
+        EXPECT_FALSE(document["holds"].get<bool>());
+        EXPECT_EQ(document["error"], error);
+        if (c.name == std::string("checked")) {
+            const nlohmann::json& library = document["libraries"][0];
+            EXPECT_TRUE(library["exports"]["Byte1"].get<bool>()) << library;
+            EXPECT_EQ(library["error"], failure);
+            const nlohmann::json& load = library["loadFailure"];
+            EXPECT_EQ(load["outcome"], "other exports") << library;
+            EXPECT_TRUE(load["inWorker"].get<bool>()) << library;
+            EXPECT_FALSE(load["exports"]["Byte1"].get<bool>()) << library;
+            EXPECT_TRUE(load["exports"]["Byte2"].get<bool>()) << library;
+        }
+    }
+}
+
+TEST(Hostile, AFunctionNotCalledOnEveryLongFails) {
+    // A copy of the worker, forked as it loads the library, takes the first 1024 Longs of the
+    // range from the queue and never gets past its first call; the worker checks the rest.
+    const std::string file = fixture("copies_its_worker", "libquarnel.so");
+    {
+        const TemporaryFolder scratch;
+        const Finished text = run(against(file, referenceTlbinf32(), "0:5000", {"--jobs", "1"}),
+                                  {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+        EXPECT_EQ(text.status, 1) << text.out << text.err;
+        EXPECT_NE(text.out.find("\nByte0                   3977         0\n    not called on "
+                                "every Long of the range: 1024 calls not made\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("\nContracts fail: Byte0 Byte1 Byte2 Byte3 DwordFromBytes loword "
+                                "hiword\n"),
+                  std::string::npos)
+            << text.out;
+    }
+    const TemporaryFolder scratch;
+    const Finished json =
+        run(against(file, referenceTlbinf32(), "0:5000", {"--jobs", "1", "--json"}),
+            {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+    EXPECT_EQ(json.status, 1) << json.out << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    const std::map<std::string, std::uint64_t> uncalled = {{"Byte0", 1024},
+                                                           {"DwordFromBytes", 2048},
+                                                           {"hiword", 1024},
+                                                           {"ParseDword", 0},
+                                                           {"lobyte", 0}};
+    for (const nlohmann::json& row : document["functions"]) {
+        const auto expected = uncalled.find(row["name"].get<std::string>());
+        if (expected != uncalled.end()) {
+            EXPECT_EQ(row["uncalled"], expected->second) << row["name"];
+        }
+    }
+
+    // Joined with a part that the copy cut short too, and one that no copy did.
+    const TemporaryFolder parts;
+    std::ofstream(parts / "low.json") << json.out;
+    const TemporaryFolder copied;
+    const Finished middle =
+        run(against(file, referenceTlbinf32(), "5001:8000", {"--jobs", "1", "--json"}),
+            {{"QUARNEL_FIXTURE_MARK", copied / "mark"}});
+    std::ofstream(parts / "middle.json") << middle.out;
+    const Finished high =
+        run(against(file, referenceTlbinf32(), "8001:9000", {"--jobs", "1", "--json"}));
+    std::ofstream(parts / "high.json") << high.out;
+    const Finished joined =
+        run({"--merge", parts / "low.json", parts / "middle.json", parts / "high.json", "--json"});
+    EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
+    const nlohmann::json whole = nlohmann::json::parse(joined.out);
+    EXPECT_FALSE(whole["holds"].get<bool>());
+    EXPECT_EQ(whole["functions"][0]["uncalled"], 2048) << whole["functions"][0];
+    EXPECT_EQ(whole["functions"][0]["calls"], 9001 - 2048) << whole["functions"][0];
+}
+
 TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
     const std::string file = fixture("load_aborts", "libquarnel.so");
     const Finished text = run(against(file, referenceTlbinf32(), "0:10"));
