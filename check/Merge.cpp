@@ -169,6 +169,16 @@ Piece pieceFrom(const std::string& file, const Json& json) {
             entry.failedWords = runsFrom(field(row, "failedWords"));
         }
     }
+    if (json.contains("notRepeated")) {
+        const Json& notRepeated = json.at("notRepeated");
+        for (const Json& call : field(notRepeated, "first")) {
+            Example example = exampleFrom(call);
+            example.first = example.outcome; // how it ended the first time
+            example.outcome = Outcome::vanished;
+            report.notRepeated.insert(example);
+        }
+        report.notRepeated.count = field(notRepeated, "count").get<std::uint64_t>();
+    }
     if (json.contains("libraryOutput")) {
         report.output.bytes = field(json.at("libraryOutput"), "bytes").get<std::uint64_t>();
         report.output.firstLine = field(json.at("libraryOutput"), "firstLine").get<std::string>();
@@ -352,6 +362,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
     joined.longs = 0;
     joined.seconds = 0.0;
     joined.jobs = 0;
+    joined.notRepeated = {};
     ComparisonReport& comparison = joined.comparison;
     for (std::size_t f = 0; f < functionCount; ++f) {
         joined.functions[f].uncalled = 0; // what any part left out, ParseDword's too
@@ -374,6 +385,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
         joined.longs += report.longs;
         joined.seconds += report.seconds;
         joined.jobs += report.jobs;
+        addShifted(joined.notRepeated, report.notRepeated, shifts[p] * stagesPerLong);
         if (p != 0) {
             joined.output.bytes += report.output.bytes;
             if (joined.output.firstLine.empty()) {

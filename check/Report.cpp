@@ -105,6 +105,18 @@ std::string interruptionText(Outcome outcome, std::int32_t status) {
     return "ended the process with exit status " + std::to_string(status);
 }
 
+// A call of a Long that did not return once, its function unknown: "a call of Long 74565
+// crashed (signal 11); none did when its calls were made again".
+std::string notRepeatedText(const Example& example) {
+    const std::string how =
+        example.first == Outcome::crashed
+            ? "crashed (" + std::string(crashKey()) + " " +
+                  crashCodeText(example.status).value_or(std::to_string(example.status)) + ")"
+            : interruptionText(example.first, example.status);
+    return "a call of Long " + decimal(example.value) + " " + how +
+           "; none did when its calls were made again";
+}
+
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
@@ -120,9 +132,7 @@ std::string exampleText(Function function, const Example& example) {
     case Outcome::ended:
         return text + " " + interruptionText(example.outcome, example.status);
     case Outcome::vanished:
-        return "Long " + longText(bits(example.value)) + ": a call " +
-               interruptionText(example.first, example.status) +
-               ", and none did when the calls of this Long were made again";
+        return notRepeatedText(example);
     }
     return text;
 }
@@ -340,6 +350,27 @@ Json jsonExample(Function function, const Example& example) {
     if (example.outcome == Outcome::vanished) {
         json["first"] = outcomeName(example.first);
     }
+    return json;
+}
+
+// A call that did not return once, under no function: how it ended the first time.
+Json jsonNotRepeated(const Example& example) {
+    Json json = {
+        {"long", example.value},
+        {"hex", hex32(bits(example.value))},
+        {"outcome", outcomeName(example.first)},
+    };
+    if (example.first == Outcome::crashed) {
+        addCrashCode(json, example.status);
+    } else if (example.first == Outcome::ended) {
+        json["exitStatus"] = example.status;
+    }
+    json["text"] = notRepeatedText(example);
+    // What --merge needs to put it back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
     return json;
 }
 
@@ -645,7 +676,7 @@ bool alike(const CheckReport& report) {
 }
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
-    if (!report.error.empty()) {
+    if (!report.error.empty() || report.notRepeated.count != 0) {
         return false;
     }
     for (const FunctionReport& function : report.functions) {
@@ -716,6 +747,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
     }
 
+    const FirstExamples<failuresKept>& notRepeated = report.notRepeated;
+    if (notRepeated.count != 0) {
+        text += "\nCalls that did not return once: " + std::to_string(notRepeated.count) + "\n";
+        for (std::uint32_t e = 0; e < notRepeated.kept; ++e) {
+            text += "    " + notRepeatedText(notRepeated.first[e]) + "\n";
+        }
+    }
+
     text += "\nParseDword field rule: ";
     const auto& differences = report.fieldDifferences;
     const FunctionReport& parseDword = report.functions[index(Function::ParseDword)];
@@ -753,7 +792,8 @@ std::string textReport(const CheckReport& report, const Options& options) {
         text += comparisonText(report);
     }
     const std::vector<Function> broken = failing(report);
-    if (broken.empty() && (!options.strictField || differences.count == 0)) {
+    if (broken.empty() && (!options.strictField || differences.count == 0) &&
+        notRepeated.count == 0) {
         text += "Every contract holds.\n";
     } else {
         text += "Contracts fail:";
@@ -762,6 +802,12 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
         if (options.strictField && differences.count != 0) {
             text += " ParseDword (field rule, --strict-field)";
+        }
+        if (notRepeated.count != 0) {
+            text += std::string(text.back() == ':' ? " " : "; ") +
+                    (notRepeated.count == 1 ? std::string("a call")
+                                            : std::to_string(notRepeated.count) + " calls") +
+                    " that did not return once";
         }
         text += "\n";
     }
@@ -817,6 +863,12 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
+        Json notRepeated = Json::array();
+        for (std::uint32_t e = 0; e < report.notRepeated.kept; ++e) {
+            notRepeated.push_back(jsonNotRepeated(report.notRepeated.first[e]));
+        }
+        json["notRepeated"] = {{"count", report.notRepeated.count},
+                               {"first", std::move(notRepeated)}};
         Json differences = Json::array();
         for (std::uint32_t e = 0; e < report.fieldDifferences.kept; ++e) {
             const Example& example = report.fieldDifferences.first[e];

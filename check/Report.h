@@ -103,6 +103,9 @@ struct CheckReport {
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
     FirstExamples<differencesKept> fieldDifferences;
+    // Longs at which a call crashed, hung or ended the process once and none did when their
+    // calls were made again, so that no one function can be blamed: they fail the check.
+    FirstExamples<failuresKept> notRepeated;
     std::uint64_t longs = 0;
     unsigned jobs = 0;
     double seconds = 0.0;

@@ -713,32 +713,20 @@ private:
     }
 
     // A worker sent to find the call that did not return found that all of the Long's calls
-    // return: the Long is reported, its function being the first one called. The worker is
-    // still at work, so what is found here is kept apart from its tallies.
+    // return: the Long is reported under no function, as which call it was is not known, and
+    // the worker checks it again from its start, counting its calls. The worker is still at
+    // work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
         Board& board = *board_;
-        const Slot& slot = slots_[i];
         const Pending& first = pending_[i];
-        std::uint64_t stage = 0;
-        while (stage + 1 < stagesPerLong &&
-               !first.called[index(functionOf(static_cast<Stage>(stage)))]) {
-            ++stage;
-        }
-        Example example = interruptedCall(board, slot, first.item, first.at + stage);
+        Example example = interruptedCall(board, slots_[i], first.item, first.at);
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
-        const std::size_t f = index(functionAt(board, first.item, first.at + stage));
-        found_.failures[f].add(example);
-        ++unreturned_[f];
+        notRepeated_.add(example);
         addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
         addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
                     first.compared);
-        // The worker makes the Long's calls again, and counts them, unless it no longer calls
-        // this function: then the call that did not return is counted here.
-        if (!workers_[i].called[f]) {
-            ++found_.calls[f];
-        }
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
@@ -894,6 +882,7 @@ private:
             }
         }
         report_.fieldCalls = total.fieldCalls;
+        report_.notRepeated = notRepeated_;
         report_.fieldDifferences = total.fieldDifferences;
 
         ComparisonReport& comparison = report_.comparison;
@@ -924,6 +913,7 @@ private:
     // What the supervisor finds about a worker that is still at work.
     Tally found_;
     CompareTally foundCompared_;
+    FirstExamples<failuresKept> notRepeated_;
     // The calls that did not return, where contracts are checked.
     std::array<std::uint64_t, functionCount> unreturned_{};
     std::size_t running_ = 0;

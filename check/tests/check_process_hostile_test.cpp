@@ -325,7 +325,14 @@ TEST(Hostile, AWrongCallBeforeACrashThatDoesNotComeBackIsCountedOnce) {
     const Finished result = run(against(fixture("wrong_then_flaky", "libquarnel.so"),
                                         referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 0U) << result.out;
+    EXPECT_NE(result.out.find("\nCalls that did not return once: 1\n    a call of Long 74565 "
+                              "crashed (signal 11); none did when its calls were made again\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\nContracts fail: Byte2; a call that did not return once\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(rowOf(result.out, "Byte2").failures, 1U) << result.out;
     EXPECT_EQ(rowOf(result.out, "Byte2").calls, 1001U) << result.out;
     EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): Byte2(74565) gave 2 (02), expected 1 "
