@@ -23,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -265,32 +266,105 @@ TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
     EXPECT_EQ(count, 6); // three processes in each of two runs
 }
 
-TEST(Hostile, WhatALibraryStartedEndsWithAnInterruptedChecker) {
-    const TemporaryFolder scratch;
-    const std::string sleepers = scratch / "sleepers";
+// The ids in `file`, once it lists `count` of them or 20 s have gone by.
+std::string awaitIds(const std::string& file, long count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string ids = contents(file);
+    while (std::count(ids.begin(), ids.end(), '\n') < count &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ids = contents(file);
+    }
+    return ids;
+}
+
+// The checker with two workers over every Long, its output thrown away, a library's marks in
+// `mark`; it dumps no core, whatever signal ends it.
+pid_t startLongCheck(const std::string& quarnel, const std::string& mark) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execChecker(against(fixture("noisy", "libquarnel.so"), referenceTlbinf32(),
-                            "-2147483648:2147483647"),
-                    {{"QUARNEL_FIXTURE_MARK", sleepers}});
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        execChecker(
+            against(quarnel, referenceTlbinf32(), "-2147483648:2147483647", {"--jobs", "2"}),
+            {{"QUARNEL_FIXTURE_MARK", mark}});
     }
-    // Interrupted once the first process and both workers have loaded it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto started = [&sleepers] {
+    return pid;
+}
+
+TEST(Hostile, WhatALibraryStartedEndsWithACheckerThatASignalEnds) {
+    // Each of the three processes that load it (the first one and two workers) starts a
+    // process that sleeps in the checker's process group. SIGKILL cannot be caught: the group
+    // is ended by a process of its own that outlives the checker for that.
+    for (const int signal :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TemporaryFolder scratch;
+        const std::string sleepers = scratch / "sleepers";
+        const pid_t pid = startLongCheck(fixture("noisy", "libquarnel.so"), sleepers);
+        const std::string started = awaitIds(sleepers, 3);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
+        kill(pid, signal);
+        EXPECT_EQ(exitStatus(pid), 128 + signal);
         const std::string pids = contents(sleepers);
-        return std::count(pids.begin(), pids.end(), '\n');
-    };
-    while (started() < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
+        expectGone(pids);
     }
-    kill(pid, SIGINT);
-    EXPECT_EQ(exitStatus(pid), 128 + SIGINT);
-    const std::string pids = contents(sleepers);
-    EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
-    expectGone(pids);
+}
+
+TEST(Hostile, WhatALibraryStartedOutsideTheGroupEndsWithTheChecker) {
+    // A process that leaves its session and process group and whose parent ends: the checker,
+    // its subreaper, ends it as it ends, however it ends but by SIGKILL.
+    const std::string file = fixture("detached_helper", "libquarnel.so");
+    {
+        SCOPED_TRACE("a passing check");
+        const TemporaryFolder scratch;
+        const Finished result = run(against(file, referenceTlbinf32(), "0:10", {"--jobs", "2"}),
+                                    {{"QUARNEL_FIXTURE_MARK", scratch / "sleepers"}});
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        const std::string pids = contents(scratch / "sleepers");
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
+        expectGone(pids);
+    }
+    {
+        SCOPED_TRACE("a library that cannot be loaded after it");
+        const TemporaryFolder scratch;
+        const Finished result = run(against(file, scratch / "none.so", "0:10"),
+                                    {{"QUARNEL_FIXTURE_MARK", scratch / "sleepers"}});
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        const std::string pids = contents(scratch / "sleepers");
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 1) << pids;
+        expectGone(pids);
+    }
+    {
+        SCOPED_TRACE("an interrupted check");
+        const TemporaryFolder scratch;
+        const pid_t pid = startLongCheck(file, scratch / "sleepers");
+        const std::string started = awaitIds(scratch / "sleepers", 3);
+        kill(pid, SIGTERM);
+        EXPECT_EQ(exitStatus(pid), 128 + SIGTERM);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
+        expectGone(contents(scratch / "sleepers"));
+    }
+}
+
+TEST(Hostile, AWorkerThatLeavesTheGroupEndsWithAnInterruptedChecker) {
+    // Each process that loads it leaves the checker's process group and stops itself from
+    // ending with its parent; the workers then go on with the sweep.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TemporaryFolder scratch;
+        const std::string loaders = scratch / "loaders";
+        const pid_t pid = startLongCheck(fixture("leaves_the_group", "libquarnel.so"), loaders);
+        const std::string started = awaitIds(loaders, 3);
+        kill(pid, signal);
+        EXPECT_EQ(exitStatus(pid), 128 + signal);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
+        expectGone(contents(loaders));
+    }
 }
 
 TEST(Hostile, FailuresNeverOutnumberCalls) {
