@@ -1,7 +1,8 @@
 // The pieces of quarnel-check that need no library: SHA-256, the reference rules, the command
-// line, and how the first counterexamples are kept.
+// line, how the first counterexamples are kept, and how a worker's other exports are named.
 #include "Contract.h"
 #include "Options.h"
+#include "Report.h"
 #include "Sha256.h"
 #include "Tally.h"
 
@@ -262,6 +263,43 @@ TEST(FirstExamples, ForgettingOneKeepsTheOthersInOrder) {
     examples.forget(40);
     EXPECT_EQ(examples.count, 2U);
     EXPECT_EQ(examples.kept, 2U);
+}
+
+TEST(LoadFailureText, NamesWhatAWorkerFoundOtherwise) {
+    using check::Function;
+    struct Case {
+        std::vector<Function> first;  // exported, as the first process found
+        std::vector<Function> worker; // as a worker found
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{Function::Byte0, Function::Byte1, Function::Byte2},
+         {Function::Byte0, Function::Byte2},
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found"},
+        {{Function::Byte0},
+         {Function::Byte0, Function::Byte3, Function::ParseDword},
+         "loading it again in a worker process found Byte3 ParseDword, which the first process "
+         "did not"},
+        {{Function::Byte1},
+         {Function::Byte2},
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found, and found Byte2, which the first process did not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        check::LibraryReport library;
+        library.loaded = true;
+        library.loadFailure = check::LoadFailure::otherExports;
+        library.inWorker = true;
+        for (const Function function : c.first) {
+            library.present[check::index(function)] = true;
+        }
+        for (const Function function : c.worker) {
+            library.workerPresent[check::index(function)] = true;
+        }
+        EXPECT_EQ(check::loadFailureText(library), c.text);
+    }
 }
 
 } // namespace
