@@ -10,7 +10,9 @@ string(REPLACE "|" ";" picked "${PICKED}")
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err TIMEOUT 120)
 if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "the listing ended with ${status}:\n${out}${err}")
+    # As it was written, unwrapped: it may say why the test is skipped.
+    message(NOTICE "${out}${err}")
+    message(FATAL_ERROR "the listing ended with ${status}")
 endif()
 
 # Whatever else is written (the runner's greeting, an emulator's notes) has neither form.
