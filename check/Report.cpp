@@ -107,6 +107,16 @@ std::string interruptionText(Outcome outcome, std::int32_t status) {
 
 } // namespace
 
+std::string notRepeatedText(const Example& example) {
+    const std::string how =
+        example.first == Outcome::crashed
+            ? "crashed (" + std::string(crashKey()) + " " +
+                  crashCodeText(example.status).value_or(std::to_string(example.status)) + ")"
+            : interruptionText(example.first, example.status);
+    return "a call of Long " + decimal(example.value) + " " + how +
+           "; none did when its calls were made again";
+}
+
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
@@ -122,9 +132,7 @@ std::string exampleText(Function function, const Example& example) {
     case Outcome::ended:
         return text + " " + interruptionText(example.outcome, example.status);
     case Outcome::vanished:
-        return "Long " + longText(bits(example.value)) + ": a call " +
-               interruptionText(example.first, example.status) +
-               ", and none did when the calls of this Long were made again";
+        return notRepeatedText(example);
     }
     return text;
 }
@@ -315,7 +323,7 @@ std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
         const FunctionReport& function = report.functions[f];
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             functions.push_back(static_cast<Function>(f));
         }
     }
@@ -351,9 +359,27 @@ Json jsonExample(Function function, const Example& example) {
     json["stage"] = static_cast<unsigned>(example.stage);
     json["arguments"] = example.arguments;
     json["status"] = example.status;
-    if (example.outcome == Outcome::vanished) {
-        json["first"] = outcomeName(example.first);
+    return json;
+}
+
+// A call that did not return once, under no function: how it ended the first time.
+Json jsonNotRepeated(const Example& example) {
+    Json json = {
+        {"long", example.value},
+        {"hex", hex32(bits(example.value))},
+        {"outcome", outcomeName(example.first)},
+    };
+    if (example.first == Outcome::crashed) {
+        addCrashCode(json, example.status);
+    } else if (example.first == Outcome::ended) {
+        json["exitStatus"] = example.status;
     }
+    json["text"] = notRepeatedText(example);
+    // What --merge needs to put it back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
     return json;
 }
 
@@ -397,6 +423,8 @@ std::string loadFailureName(LoadFailure failure) {
         return "ended the process";
     case LoadFailure::notTried:
         return "not tried";
+    case LoadFailure::otherExports:
+        return "other exports";
     }
     return "";
 }
@@ -425,8 +453,20 @@ Json jsonDifference(Function function, const Difference& difference) {
     };
 }
 
+// Each function of the library, true when exported.
+Json jsonExports(const std::array<bool, functionCount>& present, Library which) {
+    Json exports = Json::object();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (libraryOf(function) == which) {
+            exports[std::string(functionName(function))] = present[f];
+        }
+    }
+    return exports;
+}
+
 // How the library's load failed, and which files the search passed over.
-void addLoadFindings(Json& json, const LibraryReport& library) {
+void addLoadFindings(Json& json, const LibraryReport& library, Library which) {
     if (library.loadFailure != LoadFailure::none) {
         json["error"] = library.error;
         Json failure = {{"outcome", loadFailureName(library.loadFailure)},
@@ -437,6 +477,8 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
             addCrashCode(failure, library.loadStatus);
         } else if (library.loadFailure == LoadFailure::ended) {
             failure["exitStatus"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::otherExports) {
+            failure["exports"] = jsonExports(library.workerPresent, which);
         }
         json["loadFailure"] = std::move(failure);
     }
@@ -462,20 +504,13 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     };
     if (!library.loaded) {
         json["error"] = library.error;
-        addLoadFindings(json, library);
+        addLoadFindings(json, library, which);
         return json;
     }
     json["path"] = library.path;
     json["sha256"] = library.sha256;
-    Json exports = Json::object();
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        const auto function = static_cast<Function>(f);
-        if (libraryOf(function) == which) {
-            exports[std::string(functionName(function))] = library.present[f];
-        }
-    }
-    json["exports"] = std::move(exports);
-    addLoadFindings(json, library);
+    json["exports"] = jsonExports(library.present, which);
+    addLoadFindings(json, library, which);
     return json;
 }
 
@@ -597,6 +632,26 @@ std::string loadFailureText(const LibraryReport& library) {
                std::to_string(library.loadStatus);
     case LoadFailure::notTried:
         return "not tried, as a load before it did not finish";
+    case LoadFailure::otherExports: {
+        // The library's own functions are the only ones either process can have found.
+        std::string lost;
+        std::string gained;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] != library.workerPresent[f]) {
+                std::string& list = library.present[f] ? lost : gained;
+                list += " " + std::string(functionName(static_cast<Function>(f)));
+            }
+        }
+        std::string text = loading;
+        if (!lost.empty()) {
+            text += " did not find" + lost + ", which the first process found";
+        }
+        if (!gained.empty()) {
+            text += std::string(lost.empty() ? "" : ", and") + " found" + gained +
+                    ", which the first process did not";
+        }
+        return text;
+    }
     }
     return library.error;
 }
@@ -637,11 +692,11 @@ bool alike(const CheckReport& report) {
 }
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
-    if (!report.error.empty()) {
+    if (!report.error.empty() || report.notRepeated.count != 0) {
         return false;
     }
     for (const FunctionReport& function : report.functions) {
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             return false;
         }
     }
@@ -706,9 +761,21 @@ std::string textReport(const CheckReport& report, const Options& options) {
         if (row.calls != 0 && row.unreturned.size() == row.calls) {
             text += "    never completed a call\n";
         }
+        if (row.uncalled != 0) {
+            text += "    not called on every Long of the range: " + std::to_string(row.uncalled) +
+                    (row.uncalled == 1 ? " call" : " calls") + " not made\n";
+        }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
                     " crashes or hangs\n";
+        }
+    }
+
+    const FirstExamples<examplesKept>& notRepeated = report.notRepeated;
+    if (notRepeated.count != 0) {
+        text += "\nCalls that did not return once: " + std::to_string(notRepeated.count) + "\n";
+        for (std::uint32_t e = 0; e < notRepeated.shown(options.examples); ++e) {
+            text += "    " + notRepeatedText(notRepeated.first[e]) + "\n";
         }
     }
 
@@ -758,7 +825,8 @@ std::string textReport(const CheckReport& report, const Options& options) {
         text += comparisonText(report, options);
     }
     const std::vector<Function> broken = failing(report);
-    if (broken.empty() && (!options.strictField || differences.count == 0)) {
+    if (broken.empty() && (!options.strictField || differences.count == 0) &&
+        notRepeated.count == 0) {
         text += "Every contract holds.\n";
     } else {
         text += "Contracts fail:";
@@ -767,6 +835,12 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
         if (options.strictField && differences.count != 0) {
             text += " ParseDword (field rule, --strict-field)";
+        }
+        if (notRepeated.count != 0) {
+            text += std::string(text.back() == ':' ? " " : "; ") +
+                    (notRepeated.count == 1 ? std::string("a call")
+                                            : std::to_string(notRepeated.count) + " calls") +
+                    " that did not return once";
         }
         text += "\n";
     }
@@ -831,6 +905,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 {"counterexamples", std::move(counterexamples)},
                 {"unreturnedCalls", std::move(unreturned)},
             };
+            entry["uncalled"] = row.uncalled;
             if (calledPerWord(function)) {
                 entry["words"] = jsonRuns(row.words);
                 entry["failedWords"] = jsonRuns(row.failedWords);
@@ -838,6 +913,12 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
+        Json notRepeated = Json::array();
+        for (std::uint32_t e = 0; e < report.notRepeated.shown(options.examples); ++e) {
+            notRepeated.push_back(jsonNotRepeated(report.notRepeated.first[e]));
+        }
+        json["notRepeated"] = {{"count", report.notRepeated.count},
+                               {"first", std::move(notRepeated)}};
         Json differences = Json::array();
         for (std::uint32_t e = 0; e < report.fieldDifferences.shown(options.examples); ++e) {
             const Example& example = report.fieldDifferences.first[e];

@@ -25,6 +25,8 @@ enum class LoadFailure : std::uint8_t {
     crashed,  // ended the process loading it with a signal
     ended,    // ended the process loading it without a signal
     notTried, // not loaded, as a load before it in the same process failed so
+    // loaded again in a worker, it exports other functions than the first process found
+    otherExports,
 };
 
 struct LibraryReport {
@@ -38,6 +40,7 @@ struct LibraryReport {
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
+    std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
     // Files named like the library on the loader's search path that it did not take, when it
     // was searched for by name.
     std::vector<diagnostics::PassedOver> passedOver;
@@ -55,6 +58,9 @@ struct FunctionReport {
     // Every call that crashed, hung or ended the process, in sweep order: failures too. There
     // are few, as a function that does so often is no longer called.
     std::vector<Example> unreturned;
+    // The calls that checking every Long of the range takes and that were not made (lobyte and
+    // hibyte: 1 when never called); a function no longer called has none.
+    std::uint64_t uncalled = 0;
     // For lobyte and hibyte: the words called once however many Longs give them, and those of
     // them whose byte was wrong, so that reports of disjoint ranges count each word once.
     WordRuns words;
@@ -100,6 +106,9 @@ struct CheckReport {
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
     FirstExamples<examplesKept> fieldDifferences;
+    // Longs at which a call crashed, hung or ended the process once and none did when their
+    // calls were made again, so that no one function can be blamed: they fail the check.
+    FirstExamples<examplesKept> notRepeated;
     std::uint64_t longs = 0;
     unsigned jobs = 0;
     double seconds = 0.0;
@@ -118,8 +127,9 @@ std::optional<Reply> replyNamed(std::string_view name);
 // refused it.
 std::string loadFailureText(const LibraryReport& library);
 
-// Every contract holds: all functions present, none failed, and, when the field rule is held
-// strictly, no field differs from ours.
+// Every contract holds: all functions present, none failed or left uncalled on a Long, no call
+// that did not return once, and, when the field rule is held strictly, no field differs from
+// ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
 
 // The checked builds answer as the earlier ones wherever both were called, and export the same
@@ -128,10 +138,13 @@ bool alike(const CheckReport& report);
 
 // The lines of a report: a counterexample ("Long 564512345 (0x21A5C659): Byte2(564512345)
 // gave 166 (A6), expected 165 (A5)"), a difference between two builds ("Byte2(564512345): new
-// 166 (A6), old 165 (A5)"), and a field that differs from our rule.
+// 166 (A6), old 165 (A5)"), a field that differs from our rule, and a call under no function
+// that did not return once ("a call of Long 74565 crashed (signal 11); none did when its calls
+// were made again").
 std::string exampleText(Function function, const Example& example);
 std::string differenceText(Function function, const Difference& difference);
 std::string fieldDifferenceText(const Example& difference);
+std::string notRepeatedText(const Example& example);
 
 // Why a function is not compared ("in the earlier build", where it is missing), or nothing
 // when it is.

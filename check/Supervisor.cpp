@@ -74,6 +74,8 @@ struct WorkerStart {
     Called called{};
     Called compared{};
     std::array<bool, libraryCount> against{};
+    // What the first process found exported, in the checked builds and in the earlier ones.
+    std::array<std::array<bool, functionCount>, buildCount> exported{};
     bool resumed = false;
     Resume resume{};
 };
@@ -256,12 +258,50 @@ int runProbe(const Options& options, Probe& probe) {
     return 0;
 }
 
+// Whether a worker's loads export what the first process found in them: a library may export
+// other functions in another process (an indirect function's resolver may answer otherwise),
+// and what the report says was called on every Long must be what was called. Where they differ,
+// the slot says how.
+bool exportsAsFirst(const std::array<LibraryLoad, loadCount>& loads, const WorkerStart& start,
+                    Slot& slot) {
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (i >= libraryCount && !start.against[i % libraryCount]) {
+            continue;
+        }
+        bool differ = false;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (index(libraryOf(static_cast<Function>(f))) != i % libraryCount) {
+                continue;
+            }
+            const bool found = loads[i].addresses[f] != nullptr;
+            slot.otherExports[f].store(found, std::memory_order_relaxed);
+            differ = differ || found != start.exported[i / libraryCount][f];
+        }
+        if (differ) {
+            slot.otherLoad.store(static_cast<std::uint32_t>(i), std::memory_order_relaxed);
+            return false;
+        }
+    }
+    return true;
+}
+
 // In a worker's process: loads the libraries as the probe did and takes part in the sweep.
 int runWorkerProcess(const Options& options, Board& board, Slot& slot, const WorkerStart& start) {
     const std::optional<Resume> resume =
         start.resumed ? std::optional<Resume>(start.resume) : std::nullopt;
     const std::array<LibraryLoad, loadCount> loads =
         loadAll(options, slot.loading, [](std::size_t, const LibraryLoad&) {});
+    for (std::size_t library = 0; library < libraryCount; ++library) {
+        if (!loads[library].loaded ||
+            (start.against[library] && !loads[libraryCount + library].loaded)) {
+            slot.state.store(WorkerState::loadFailed, std::memory_order_release);
+            return 3;
+        }
+    }
+    if (!exportsAsFirst(loads, start, slot)) {
+        slot.state.store(WorkerState::otherExports, std::memory_order_release);
+        return 3;
+    }
     std::array<void*, functionCount> addresses{};
     std::array<void*, functionCount> earlierAddresses{};
     std::array<void*, functionCount> locating{};
@@ -270,10 +310,6 @@ int runWorkerProcess(const Options& options, Board& board, Slot& slot, const Wor
         const std::size_t library = index(libraryOf(static_cast<Function>(f)));
         const LibraryLoad& load = loads[library];
         const LibraryLoad& earlier = loads[libraryCount + library];
-        if (!load.loaded || (start.against[library] && !earlier.loaded)) {
-            slot.state.store(WorkerState::loadFailed, std::memory_order_release);
-            return 3;
-        }
         if (start.called[f]) {
             addresses[f] = load.addresses[f];
         }
@@ -546,6 +582,12 @@ private:
         settled.called = called;
         settled.compared = compared;
         settled.against = report_.comparison.against;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            const std::size_t library = index(libraryOf(static_cast<Function>(f)));
+            settled.exported[index(Build::current)][f] = report_.libraries[library].present[f];
+            settled.exported[index(Build::earlier)][f] =
+                report_.comparison.earlier[library].present[f];
+        }
         settled.resumed = resume.has_value();
         settled.resume = resume.value_or(Resume{});
         const std::optional<ChildId> child = children_.start(
@@ -599,6 +641,10 @@ private:
             if (state == WorkerState::loadFailed) {
                 return "a worker process could not load the libraries that the first one loaded";
             }
+            if (state == WorkerState::otherExports) {
+                otherExports(slot);
+                return report_.error;
+            }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
             const ChildEnd ended = child->second;
@@ -650,33 +696,38 @@ private:
         }
     }
 
+    // A library whose exports in a worker differ from those the first process found: a fault of
+    // the library, as a load that crashes is.
+    void otherExports(const Slot& slot) {
+        const std::uint32_t load = slot.otherLoad.load(std::memory_order_relaxed);
+        LibraryReport& library = reportOf(report_, load);
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (index(libraryOf(static_cast<Function>(f))) == load % libraryCount) {
+                library.workerPresent[f] = slot.otherExports[f].load(std::memory_order_relaxed);
+            }
+        }
+        library.loadFailure = LoadFailure::otherExports;
+        library.inWorker = true;
+        library.error = loadFailureText(library);
+        report_.libraryFault = true;
+        report_.error = cannotLoad(load, library);
+    }
+
     // A worker sent to find the call that did not return found that all of the Long's calls
-    // return: the Long is reported, its function being the first one called. The worker is
-    // still at work, so what is found here is kept apart from its tallies.
+    // return: the Long is reported under no function, as which call it was is not known, and
+    // the worker checks it again from its start, counting its calls. The worker is still at
+    // work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
         Board& board = *board_;
-        const Slot& slot = slots_[i];
         const Pending& first = pending_[i];
-        std::uint64_t stage = 0;
-        while (stage + 1 < stagesPerLong &&
-               !first.called[index(functionOf(static_cast<Stage>(stage)))]) {
-            ++stage;
-        }
-        Example example = interruptedCall(board, slot, first.item, first.at + stage);
+        Example example = interruptedCall(board, slots_[i], first.item, first.at);
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
-        const std::size_t f = index(functionAt(board, first.item, first.at + stage));
-        ++found_.failures[f].count;
-        unreturned_[f].push_back(example);
+        notRepeated_.add(example);
         addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
         addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
                     first.compared);
-        // The worker makes the Long's calls again, and counts them, unless it no longer calls
-        // this function: then the call that did not return is counted here.
-        if (!workers_[i].called[f]) {
-            ++found_.calls[f];
-        }
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
@@ -791,6 +842,19 @@ private:
         return error;
     }
 
+    // The calls of a function that checking every Long of the range takes: lobyte and hibyte,
+    // called once per word, at least one.
+    std::uint64_t callsDue(Function function) const {
+        const Board& board = *board_;
+        if (function == Function::ParseDword) {
+            return board.fieldItems * fieldCallsPerLong;
+        }
+        if (calledPerWord(function)) {
+            return board.longs != 0 ? 1 : 0;
+        }
+        return board.longs * callsPerLong(function);
+    }
+
     void collect() {
         Tally total = found_;
         for (std::size_t i = 0; i < workers_.size(); ++i) {
@@ -804,6 +868,9 @@ private:
             function.calls = total.calls[f];
             function.failures = total.failures[f];
             function.unreturned = unreturned_[f];
+            if (function.present && !function.stopped) {
+                function.uncalled = callsDue(which) - std::min(callsDue(which), function.calls);
+            }
             if (calledPerWord(which)) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
                 function.failures = inSweepOrder(*board_, byte, total.failures[f]);
@@ -818,6 +885,7 @@ private:
                       [](const Example& a, const Example& b) { return a.order < b.order; });
         }
         report_.fieldCalls = total.fieldCalls;
+        report_.notRepeated = notRepeated_;
         report_.fieldDifferences = total.fieldDifferences;
 
         ComparisonReport& comparison = report_.comparison;
@@ -848,6 +916,7 @@ private:
     // What the supervisor finds about a worker that is still at work.
     Tally found_;
     CompareTally foundCompared_;
+    FirstExamples<examplesKept> notRepeated_;
     // The calls that did not return, where contracts are checked.
     std::array<std::vector<Example>, functionCount> unreturned_{};
     std::size_t running_ = 0;

@@ -1,9 +1,10 @@
 // The pieces of quarnel-check that need no library: SHA-256, the reference rules, the command
-// line, how the first counterexamples are kept, the text of a JUnit document and how a report
-// file is written.
+// line, how the first counterexamples are kept, the text of a JUnit document, how a report
+// file is written, and how a worker's other exports are named.
 #include "Contract.h"
 #include "Junit.h"
 #include "Options.h"
+#include "Report.h"
 #include "ReportFile.h"
 #include "Sha256.h"
 #include "Tally.h"
@@ -358,6 +359,43 @@ TEST(ReportFile, TakesThePlaceOfWhatWasThereAndLeavesNothingBeside) {
     EXPECT_NE(check::replaceReportFile((folder / "none" / "report.xml").string(), "text"), "");
     EXPECT_EQ(contents(report), std::string(100000, 'x'));
     std::filesystem::remove_all(folder);
+}
+
+TEST(LoadFailureText, NamesWhatAWorkerFoundOtherwise) {
+    using check::Function;
+    struct Case {
+        std::vector<Function> first;  // exported, as the first process found
+        std::vector<Function> worker; // as a worker found
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{Function::Byte0, Function::Byte1, Function::Byte2},
+         {Function::Byte0, Function::Byte2},
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found"},
+        {{Function::Byte0},
+         {Function::Byte0, Function::Byte3, Function::ParseDword},
+         "loading it again in a worker process found Byte3 ParseDword, which the first process "
+         "did not"},
+        {{Function::Byte1},
+         {Function::Byte2},
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found, and found Byte2, which the first process did not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        check::LibraryReport library;
+        library.loaded = true;
+        library.loadFailure = check::LoadFailure::otherExports;
+        library.inWorker = true;
+        for (const Function function : c.first) {
+            library.present[check::index(function)] = true;
+        }
+        for (const Function function : c.worker) {
+            library.workerPresent[check::index(function)] = true;
+        }
+        EXPECT_EQ(check::loadFailureText(library), c.text);
+    }
 }
 
 } // namespace
