@@ -332,6 +332,86 @@ TEST(XmlText, ReplaysTheHeadersRules) {
     }
 }
 
+// A check of the Longs 0 to 9 in which every contract held.
+check::CheckReport cleanReport() {
+    check::CheckReport report;
+    for (std::size_t i = 0; i < check::libraryCount; ++i) {
+        report.libraries[i].loaded = true;
+        report.libraries[i].fileName = i == 0 ? "libquarnel.so" : "libTLBINF32.so";
+    }
+    for (check::FunctionReport& row : report.functions) {
+        row.present = true;
+        row.calls = 10;
+    }
+    report.longs = 10;
+    return report;
+}
+
+struct JunitCase {
+    const char* name;
+    void (*change)(check::CheckReport&);
+    std::string shown; // what the document holds, from the case's element on
+};
+
+TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
+    using check::Function;
+    const std::vector<JunitCase> cases = {
+        {"a function not called on every Long",
+         [](check::CheckReport& report) { report.functions[0].uncalled = 7; },
+         "<testcase classname=\"quarnel\" name=\"Byte0\">\n      <failure message=\"not called on "
+         "every Long of the range: 7 calls not made\" type=\"uncalled\">not called on every Long "
+         "of the range: 7 calls not made\n</failure>\n"},
+        {"uncalled as well as wrong",
+         [](check::CheckReport& report) {
+             check::Example wrong;
+             wrong.value = 3;
+             wrong.arguments = {3, 0, 0, 0};
+             wrong.expected = 3;
+             wrong.got = 4;
+             report.functions[0].failures.add(wrong);
+             report.functions[0].uncalled = 1;
+         },
+         "<testcase classname=\"quarnel\" name=\"Byte0\">\n      <failure message=\"1 failure in "
+         "10 calls\" type=\"wrong\">Long 3 (0x00000003): Byte0(3) gave 4 (04), expected 3 "
+         "(03)\nnot called on every Long of the range: 1 call not made\n</failure>\n"},
+        {"a call that did not return once",
+         [](check::CheckReport& report) {
+             check::Example call;
+             call.value = 7;
+             call.outcome = check::Outcome::vanished;
+             call.first = check::Outcome::hung;
+             call.status = 5000;
+             report.notRepeated.add(call);
+         },
+         "<testcase classname=\"quarnel-check\" name=\"calls that did not return once\">\n"
+         "      <error message=\"1 call did not return once; none did when made again\" "
+         "type=\"not repeated\">a call of Long 7 gave no result within 5.00 s; none did when its "
+         "calls were made again\n</error>\n"},
+        {"a worker that found other exports",
+         [](check::CheckReport& report) {
+             report.error = "cannot load quarnel from q.so: loading it again in a worker process "
+                            "did not find Byte1, which the first process found";
+             report.libraryFault = true;
+         },
+         "<testcase classname=\"quarnel-check\" name=\"check\">\n      <error message=\"cannot "
+         "load quarnel from q.so: loading it again in a worker process did not find Byte1, which "
+         "the first process found\" type=\"load\">"},
+    };
+    const check::Options options;
+    const std::string clean = check::junitReport(cleanReport(), options);
+    EXPECT_EQ(clean.find("<failure"), std::string::npos) << clean;
+    EXPECT_EQ(clean.find("<error"), std::string::npos) << clean;
+    for (const JunitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check::CheckReport report = cleanReport();
+        c.change(report);
+        ASSERT_FALSE(check::holds(report, false));
+        const std::string xml = check::junitReport(report, options);
+        EXPECT_NE(xml.find(c.shown), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("failures=\"0\" errors=\"0\""), std::string::npos) << xml;
+    }
+}
+
 std::string contents(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
