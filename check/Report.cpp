@@ -901,11 +901,11 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 {"calls", row.calls},
                 {"failures", row.failures.count},
                 {"unreturned", row.unreturned.size()},
+                {"uncalled", row.uncalled},
                 {"stopped", row.stopped},
                 {"counterexamples", std::move(counterexamples)},
                 {"unreturnedCalls", std::move(unreturned)},
             };
-            entry["uncalled"] = row.uncalled;
             if (calledPerWord(function)) {
                 entry["words"] = jsonRuns(row.words);
                 entry["failedWords"] = jsonRuns(row.failedWords);
