@@ -62,6 +62,9 @@ public:
                "every\nLong from A to B (default: all 4294967296 of them).",
                "quarnel-check") {
         app_.set_help_flag();
+        // Options begin with "-" on every system: CLI11 would take "/json" and "/range:0:3" on
+        // Windows too, documented nowhere, and refuse a path such as /tmp/a.json as an option.
+        app_.allow_windows_style_options(false);
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         app_.get_formatter()->column_width(28);
         app_.footer(

@@ -51,6 +51,10 @@ check_windows(hang 1 "Long 1000000 \\(0x000F4240\\): Byte3\\(1000000\\) gave no 
 check_windows(missing_library 2 "cannot load quarnel from [^\n]*quarnel\\.dll: "
               "${checker}" --quarnel "${fixtures}/none/quarnel.dll" --range 0:10)
 check_windows(usage 2 "quarnel-check: unknown argument: --bogus" "${checker}" --bogus)
+# Options begin with "-" on Windows too: "/json" is no option but an argument, which it takes
+# none of.
+check_windows(slash_option 2 "quarnel-check: unknown argument: /json" "${checker}" /json
+              --range 0:10)
 
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the
