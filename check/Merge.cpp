@@ -1,6 +1,7 @@
 #include "Merge.h"
 
 #include "Board.h"
+#include "FilePath.h"
 #include "Sanitize.h"
 #include "Version.h"
 
@@ -226,7 +227,7 @@ Piece pieceFrom(const std::string& file, const Json& json) {
 }
 
 Piece readPiece(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(platform::filePath(file), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + sanitize(file) + ": " + std::strerror(errno));
     }

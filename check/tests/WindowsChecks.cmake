@@ -6,27 +6,41 @@ string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
 set(fixtures "${QUARNEL_TEST_FIXTURE_DIR}")
 
 # Folders where the checker finds a library of ours beside itself, by name: one with the
-# fixture whose Byte2 is wrong for 654321, one for the job test with a name of its own.
+# fixture whose Byte2 is wrong for 654321, and the same in a folder whose name no ANSI code page
+# holds; one for the job test with a name of its own.
 set(beside "${fixtures}/byte2_early_beside")
+set(far "${fixtures}/Jürgen/北京")
 set(job_folder "${fixtures}/job_test")
 add_custom_target(check_windows_folders ALL
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${beside}" "${job_folder}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${beside}" "${far}" "${job_folder}"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>" "${beside}/"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${beside}/"
     COMMAND "${CMAKE_COMMAND}" -E copy "${fixtures}/byte2_early/quarnel.dll" "${beside}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>" "${far}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${far}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${fixtures}/byte2_early/quarnel.dll" "${far}/"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>"
             "${job_folder}/quarnel-check-jobtest.exe"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${job_folder}/"
     VERBATIM)
 add_dependencies(check_windows_folders quarnel-check tlbinf32 check_fixtures)
 
-# check_windows(NAME STATUS MATCH PROGRAM ARGUMENT...): MATCH holds expressions separated by
-# "|", every one of which the output must match.
+# check_windows(NAME STATUS MATCH PROGRAM ARGUMENT... [NO_MATCH <expressions>]
+#               [WORKING_DIRECTORY <folder>] [OUTPUT_FILE <file>]): MATCH holds expressions
+# separated by "|", every one of which the output must match, NO_MATCH those it must not;
+# OUTPUT_FILE keeps standard output for a later row (run_check.cmake).
 function(check_windows name status match program)
-    list(JOIN ARGN "|" arguments)
+    cmake_parse_arguments(PARSE_ARGV 4 row "" "NO_MATCH;WORKING_DIRECTORY;OUTPUT_FILE" "")
+    list(JOIN row_UNPARSED_ARGUMENTS "|" arguments)
+    set(options "")
+    foreach(option IN ITEMS NO_MATCH WORKING_DIRECTORY OUTPUT_FILE)
+        if(DEFINED row_${option})
+            list(APPEND options "-D${option}=${row_${option}}")
+        endif()
+    endforeach()
     add_test(NAME check.windows.${name}
              COMMAND "${CMAKE_COMMAND}" "-DCOMMAND=${emulator}|${program}|${arguments}"
-                     "-DSTATUS=${status}" "-DMATCH=${match}" -P "${run_check}")
+                     "-DSTATUS=${status}" "-DMATCH=${match}" ${options} -P "${run_check}")
 endfunction()
 
 # The two runs of the first million Longs are the checker as a user runs it, one worker for
@@ -55,6 +69,32 @@ check_windows(usage 2 "quarnel-check: unknown argument: --bogus" "${checker}" --
 # none of.
 check_windows(slash_option 2 "quarnel-check: unknown argument: /json" "${checker}" /json
               --range 0:10)
+
+# Paths as they are, whatever the code page: the checker and the libraries in a folder named in
+# letters of two scripts, each library read for its digest, and the reports of two parts of a
+# range written there and joined.
+# (CMake's expressions have no counted repeat.)
+string(REPEAT "[0-9a-f]" 64 sha256)
+set(digest "\r?\n +sha256 ${sha256}\r?\n")
+set(far_text "[^\n]*\\\\Jürgen\\\\北京\\\\")
+# In the JSON document the names are escaped: Jürgen\北京 is J\u00fcrgen\\\u5317\u4eac.
+set(far_json "J\\\\u00fcrgen[\\\\]+\\\\u5317\\\\u4eac[\\\\]+")
+set(far_byte2 "Long 654321 \\(0x0009FBF1\\): Byte2\\(654321\\) gave 10")
+check_windows(far_beside 1
+              "quarnel +${far_text}quarnel\\.dll${digest}|TLBINF32 +${far_text}TLBINF32\\.DLL${digest}|${far_byte2}"
+              "${far}/quarnel-check.exe" --range 654000:655000 --jobs 2)
+check_windows(far_part1 1 "${far_json}quarnel\\.dll|\"sha256\": \"${sha256}\""
+              "${far}/quarnel-check.exe" --json --range 654000:655000 --jobs 2
+              NO_MATCH "\"sha256\": \"\"" OUTPUT_FILE "${far}/part 1.json")
+check_windows(far_part2 0 "${far_json}TLBINF32\\.DLL|\"sha256\": \"${sha256}\""
+              "${checker}" --json --quarnel "${far}/quarnel.dll" --tlbinf32 "${far}/TLBINF32.DLL"
+              --range 655001:656000 --jobs 2 NO_MATCH "\"sha256\": \"\""
+              OUTPUT_FILE "${far}/part 2.json")
+set_tests_properties(check.windows.far_part1 check.windows.far_part2 PROPERTIES
+                     FIXTURES_SETUP far_parts)
+set(joined "quarnel +${far_text}quarnel\\.dll${digest}|Longs +654000 to 656000 |${far_byte2}")
+check_windows(far_merge 1 "${joined}" "${checker}" --merge "${far}/part 1.json" "${far}/part 2.json")
+set_tests_properties(check.windows.far_merge PROPERTIES FIXTURES_REQUIRED far_parts)
 
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the
