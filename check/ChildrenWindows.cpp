@@ -1,3 +1,4 @@
+#include "ArgumentsWindows.h"
 #include "Children.h"
 #include "SystemMessageWindows.h"
 #include "Utf16Windows.h"
@@ -11,8 +12,6 @@
 #include <new>
 #include <thread>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 namespace check {
 
@@ -27,22 +26,6 @@ constexpr UINT killedStatus = 0xE0000001U;
 using platform::systemMessage;
 using platform::utf8;
 using platform::wide;
-
-// The checker's own command line after its program name, as the system gave it, so that a
-// child reads exactly the arguments the checker read.
-std::wstring_view argumentsText() {
-    std::wstring_view line = GetCommandLineW();
-    std::size_t i = 0;
-    if (!line.empty() && line[0] == L'"') {
-        i = line.find(L'"', 1);
-        i = i == std::wstring_view::npos ? line.size() : i + 1;
-    } else {
-        while (i < line.size() && line[i] != L' ' && line[i] != L'\t') {
-            ++i;
-        }
-    }
-    return line.substr(i);
-}
 
 std::wstring programPath() {
     std::wstring path(32768, L'\0');
@@ -172,17 +155,6 @@ std::optional<std::string> crashCodeText(std::int32_t code) {
     return text.data();
 }
 
-std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
-    int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 1; words != nullptr && i < count; ++i) {
-        arguments.push_back(utf8(words[i]));
-    }
-    LocalFree(words);
-    return arguments;
-}
-
 std::optional<ChildStart> childStart(const std::vector<std::string>& arguments) {
     if (arguments.size() < 3 || arguments[0] != childOption) {
         return std::nullopt;
@@ -288,11 +260,12 @@ std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory&
     Platform& p = *platform_;
     const std::wstring program = programPath();
     std::wstring line =
-        L"\"" + program + L"\" " + wide(childOption) + L" " + wide(memory.name()) + L" ";
+        quotedWord(program) + L" " + wide(childOption) + L" " + wide(memory.name()) + L" ";
     for (std::size_t i = 0; i < task.numbers.size(); ++i) {
         line += (i == 0 ? L"" : L",") + std::to_wstring(task.numbers[i]);
     }
-    line += argumentsText();
+    // The checker's words as it read them, quoted: nothing in them is expanded again.
+    line += quotedArguments();
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

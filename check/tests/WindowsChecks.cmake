@@ -72,7 +72,8 @@ check_windows(slash_option 2 "quarnel-check: unknown argument: /json" "${checker
 
 # Paths as they are, whatever the code page: the checker and the libraries in a folder named in
 # letters of two scripts, each library read for its digest, and the reports of two parts of a
-# range written there and joined.
+# range written there and joined, by their names and by a wildcard, as Windows programs expand
+# one.
 # (CMake's expressions have no counted repeat.)
 string(REPEAT "[0-9a-f]" 64 sha256)
 set(digest "\r?\n +sha256 ${sha256}\r?\n")
@@ -94,7 +95,12 @@ set_tests_properties(check.windows.far_part1 check.windows.far_part2 PROPERTIES
                      FIXTURES_SETUP far_parts)
 set(joined "quarnel +${far_text}quarnel\\.dll${digest}|Longs +654000 to 656000 |${far_byte2}")
 check_windows(far_merge 1 "${joined}" "${checker}" --merge "${far}/part 1.json" "${far}/part 2.json")
-set_tests_properties(check.windows.far_merge PROPERTIES FIXTURES_REQUIRED far_parts)
+# (Relative, so that wine quotes no blank in the build's own folder, which would keep it as it
+# is.)
+check_windows(merge_wildcard 1 "${joined}" "${checker}" --merge "part*.json"
+              WORKING_DIRECTORY "${far}")
+set_tests_properties(check.windows.far_merge check.windows.merge_wildcard PROPERTIES
+                     FIXTURES_REQUIRED far_parts)
 
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the
