@@ -43,7 +43,11 @@ LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file,
         const auto function = static_cast<Function>(i);
         if (libraryOf(function) == library) {
             const std::string name(functionName(function));
-            load.addresses[i] = platform::findFunction(opened.handle, name.c_str()).address;
+            platform::Found found = platform::findFunction(opened.handle, name.c_str());
+            load.addresses[i] = found.address;
+            if (!found.note.empty()) {
+                load.notes.push_back(std::move(found.note));
+            }
         }
     }
     return load;

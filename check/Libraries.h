@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -20,6 +21,7 @@ struct LibraryLoad {
     std::string error;                            // the loader's words when it refused
     std::string path;                             // the file it loaded
     std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
+    std::vector<std::string> notes; // why functions were not taken, where more is known
 };
 
 // What the loader is asked for: the platform's file name for the library, searched for, or

@@ -111,6 +111,7 @@ LibraryReport libraryFrom(const Json& json, Library which) {
             library.present[f] = exports.value(std::string(functionName(function)), false);
         }
     }
+    library.notes = json.value("notes", std::vector<std::string>());
     return library;
 }
 

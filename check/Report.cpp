@@ -184,6 +184,9 @@ std::string libraryText(const std::string& label, Library which, const LibraryRe
     if (!missing.empty()) {
         text += std::string(10, ' ') + "missing" + missing + "\n";
     }
+    for (const std::string& note : library.notes) {
+        text += indent() + sanitize(note) + "\n";
+    }
     if (library.loadFailure != LoadFailure::none) {
         text += indent() + sanitize(library.error) + "\n";
     }
@@ -456,6 +459,9 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
         }
     }
     json["exports"] = std::move(exports);
+    if (!library.notes.empty()) {
+        json["notes"] = library.notes;
+    }
     addLoadFindings(json, library);
     return json;
 }

@@ -34,6 +34,9 @@ struct LibraryReport {
     std::string path;     // the file loaded
     std::string sha256;   // of that file; empty when it could not be read
     std::array<bool, functionCount> present{};
+    // Why functions missing from `present` were not taken, where more is known than that they
+    // are not exported: "Byte0 is exported only under its decorated name _Byte0@4: ...".
+    std::vector<std::string> notes;
     LoadFailure loadFailure = LoadFailure::none;
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -57,6 +58,7 @@ struct ProbeEntry {
     std::array<char, 4096> path{};
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
+    std::array<char, 2048> notes{}; // one on each line
 };
 
 struct Probe {
@@ -248,6 +250,11 @@ int runProbe(const Options& options, Probe& probe) {
         entry.loaded = load.loaded;
         copyText(entry.path, load.path);
         copyText(entry.error, load.error);
+        std::string notes;
+        for (const std::string& note : load.notes) {
+            notes += note + "\n";
+        }
+        copyText(entry.notes, notes);
         for (std::size_t f = 0; f < functionCount; ++f) {
             entry.present[f] = load.addresses[f] != nullptr;
         }
@@ -325,6 +332,11 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
+        for (std::string_view notes = entry.notes.data(); !notes.empty();) {
+            const std::size_t end = std::min(notes.find('\n'), notes.size());
+            library.notes.emplace_back(notes.substr(0, end));
+            notes.remove_prefix(std::min(end + 1, notes.size()));
+        }
         if (!library.loaded) {
             error += (error.empty() ? "" : "\n") + cannotLoad(i, library);
             continue;

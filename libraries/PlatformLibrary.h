@@ -30,12 +30,18 @@ Opened openLibraryApart(const std::string& path);
 struct Found {
     void* address = nullptr;
     std::string error;
+    // Where more is known than that the name is not exported: why the function cannot be taken
+    // ("Byte0 ... is a data object, not a function"), or the name under which it is ("Byte0 is
+    // exported only under its decorated name _Byte0@4: ..."). Empty otherwise.
+    std::string note;
 };
 
 // The address of an exported function. A symbol that is no function (a data object, a
 // thread-local variable, an address outside the executable memory of the process) is refused
 // like a missing one, with the reason, e.g. "Byte0 in /lib/libquarnel.so is a data object, not
-// a function"; nothing at the address is run.
+// a function"; nothing at the address is run. On Windows a function that its compiler exported
+// only under a name of its own making (_Byte0@4, a C++ name) is found missing, with a note of
+// that name and of how to export the plain one.
 Found findFunction(LibraryHandle library, const char* exportName);
 
 // The full path of the file that the loader actually loaded for this handle, as the loader
@@ -49,10 +55,11 @@ std::string libraryPath(LibraryHandle library);
 const char* searchPathVariable() noexcept;
 std::string_view searchPathSeparators() noexcept;
 
-// Why the loader would refuse this file as a library of this process, judged from its ELF
-// header alone (class, data encoding, type, machine), read without mapping or running any of
-// it: e.g. "wrong ELF class: ELFCLASS32". Empty when the header looks right, or where the
-// platform has no such check.
+// Why the loader would refuse this file as a library of this process, judged from its header
+// alone, read without mapping or running any of it: on Linux its ELF header (class, data
+// encoding, type, machine), e.g. "wrong ELF class: ELFCLASS32"; on Windows its PE header's
+// machine, e.g. "a 32-bit (x86) DLL: use the 32-bit quarnel-check.exe" (the name of this
+// program). Empty when the header looks right, or where the platform has no such check.
 std::string libraryFileRefusal(const std::string& path);
 
 // The one wording of findFunction's refusal of a symbol that is no function, given what it is.

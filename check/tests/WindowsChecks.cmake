@@ -102,6 +102,30 @@ check_windows(merge_wildcard 1 "${joined}" "${checker}" --merge "part*.json"
 set_tests_properties(check.windows.far_merge check.windows.merge_wildcard PROPERTIES
                      FIXTURES_REQUIRED far_parts)
 
+# DLLs as they are really built. One that needs a DLL beside it finds it there, held against an
+# earlier build loaded apart from it; the same DLL in a folder without what it needs is refused
+# as such, and never takes a DLL of that name from the current folder. A DLL for the other
+# machine, and one that exports its functions only under decorated names, are named as such.
+check_windows(helper_beside 1
+              "quarnel +[^\n]*needs_helper\\\\quarnel\\.dll|Byte2\\(654321\\): new 9 \\(09\\), old 10 \\(0A\\)"
+              "${checker}" --quarnel "${fixtures}/needs_helper/quarnel.dll"
+              --against "${fixtures}/byte2_early/quarnel.dll" --range 654000:655000 --jobs 2)
+check_windows(against_wrong_helper 2
+              "cannot load the earlier quarnel from [^\n]*helper_elsewhere\\\\quarnel\\.dll: a DLL that it needs is missing \\(error 126\\)"
+              "${checker}" --against "${fixtures}/helper_elsewhere/quarnel.dll"
+              --range 654000:655000 --jobs 2 WORKING_DIRECTORY "${fixtures}/wrong_helper")
+if(QUARNEL_TEST_MINGW_ARCH STREQUAL "i686")
+    set(other_machine "64-bit \\(x64\\) DLL: use the 64-bit")
+else()
+    set(other_machine "32-bit \\(x86\\) DLL: use the 32-bit")
+endif()
+check_windows(other_machine 2
+              "cannot load quarnel from [^\n]*other_machine\\\\quarnel\\.dll: a ${other_machine} quarnel-check\\.exe"
+              "${checker}" --quarnel "${fixtures}/other_machine/quarnel.dll" --range 0:10)
+check_windows(decorated 1
+              "missing Byte0 Byte1 Byte2 Byte3 DwordFromBytes ParseDword|Byte0 is exported only under its decorated name _Byte0@4: export it under its plain name too, with a \\.def file \\(EXPORTS Byte0\\)|ParseDword is exported only under its decorated name _ParseDword@12"
+              "${checker}" --quarnel "${fixtures}/decorated/quarnel.dll" --range 0:10)
+
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the
 # checker ends at once.
