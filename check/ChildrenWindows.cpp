@@ -177,6 +177,14 @@ std::optional<ChildStart> childStart(const std::vector<std::string>& arguments) 
     return start;
 }
 
+void endChild(int status) noexcept {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (;;) {
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    }
+}
+
 struct Children::Platform {
     HANDLE job = nullptr;
     bool inJob = false; // the checker itself, so that every process it starts is in the job

@@ -30,6 +30,7 @@ LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file,
         return load;
     }
     load.loaded = true;
+    load.handle = opened.handle;
     load.path = platform::libraryPath(opened.handle);
     if (!load.path.empty()) {
         std::error_code error;

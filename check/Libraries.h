@@ -20,6 +20,7 @@ struct LibraryLoad {
     bool loaded = false;
     std::string error;                            // the loader's words when it refused
     std::string path;                             // the file it loaded
+    void* handle = nullptr;                       // for unloading it
     std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
     std::vector<std::string> notes; // why functions were not taken, where more is known
 };

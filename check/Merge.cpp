@@ -112,6 +112,13 @@ LibraryReport libraryFrom(const Json& json, Library which) {
         }
     }
     library.notes = json.value("notes", std::vector<std::string>());
+    if (json.contains("unloadFailure")) {
+        const Json& failure = json.at("unloadFailure");
+        library.unloadFailure = loadFailureNamed(field(failure, "outcome").get<std::string>())
+                                    .value_or(LoadFailure::none);
+        library.unloadStatus = field(failure, "status").get<std::int32_t>();
+        library.unloadSeconds = failure.value("seconds", 0.0);
+    }
     return library;
 }
 

@@ -52,7 +52,7 @@ int runAsChild(const check::ChildStart& child) {
                    stderr);
         return usageOrLoadError;
     }
-    return check::runChild(parsed.options, *memory, child.task);
+    check::endChild(check::runChild(parsed.options, *memory, child.task));
 }
 
 } // namespace

@@ -27,6 +27,11 @@ Opened openLibrary(const std::string& fileName);
 // own exports to the other's.
 Opened openLibraryApart(const std::string& path);
 
+// Unloads a library that openLibrary or openLibraryApart loaded, running its code for that
+// (DLL_PROCESS_DETACH on Windows, its destructors): for a process that tests how a library
+// bears being unloaded, as a program that ends would unload it.
+void closeLibrary(LibraryHandle library) noexcept;
+
 struct Found {
     void* address = nullptr;
     std::string error;

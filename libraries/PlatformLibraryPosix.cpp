@@ -246,6 +246,10 @@ Opened openLibraryApart(const std::string& path) {
 #endif
 }
 
+void closeLibrary(LibraryHandle library) noexcept {
+    dlclose(library);
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     dlerror();
     void* address = dlsym(library, exportName);

@@ -189,6 +189,10 @@ Opened openLibraryApart(const std::string& path) {
     return load(path, searchFlags(path));
 }
 
+void closeLibrary(LibraryHandle library) noexcept {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     FARPROC address = GetProcAddress(static_cast<HMODULE>(library), exportName);
     if (address == nullptr) {

@@ -138,6 +138,13 @@ check_windows(load_aborts 1 "quarnel   not loaded: [^\n]*load_aborts[^\n]*quarne
 check_windows(noisy 0 "Output    the libraries wrote [0-9]+ bytes to standard output and error; the first line:|Every contract holds\\."
               "${checker}" --quarnel "${fixtures}/noisy/quarnel.dll" --range 0:10 --jobs 2)
 set_tests_properties(check.windows.noisy PROPERTIES TIMEOUT 25)
+# A library whose code for being unloaded (DLL_PROCESS_DETACH) never ends fails, and its
+# functions are checked all the same: no process of the checker ends by running that code.
+check_windows(unload_hangs 1
+              "unloading it did not finish within 1\\.00 s|Byte0 +1001 +0|Contracts fail: unloading quarnel"
+              "${checker}" --quarnel "${fixtures}/unload_hangs/quarnel.dll" --range 0:1000
+              --time-limit 1 --jobs 2)
+set_tests_properties(check.windows.unload_hangs PROPERTIES TIMEOUT 30)
 
 # No worker outlives the checker, not even a checker that is killed.
 add_test(NAME check.windows.job
