@@ -135,7 +135,9 @@ check_windows(load_hangs 1 "loading it did not finish within 1\\.00 s"
 check_windows(load_aborts 1 "quarnel   not loaded: [^\n]*load_aborts[^\n]*quarnel\\.dll\n +loading it ended the process with exit status 3"
               "${checker}" --quarnel "${fixtures}/load_aborts/quarnel.dll" --range 0:10
               --jobs 2)
-check_windows(noisy 0 "Output    the libraries wrote [0-9]+ bytes to standard output and error; the first line:|Every contract holds\\."
+# The first line as the library wrote it, without the CR of its CR LF (and with "." for each
+# "[": CMake would read one as opening a bracket in the list of expressions).
+check_windows(noisy 0 "Output    the libraries wrote [0-9]+ bytes to standard output and error; the first line:\r?\n +�.31mnoisy�.0m on standard error\r?\n|Every contract holds\\."
               "${checker}" --quarnel "${fixtures}/noisy/quarnel.dll" --range 0:10 --jobs 2)
 set_tests_properties(check.windows.noisy PROPERTIES TIMEOUT 25)
 # A library whose code for being unloaded (DLL_PROCESS_DETACH) never ends fails, and its
