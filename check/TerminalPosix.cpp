@@ -33,6 +33,8 @@ extern "C" void endLineAndStop(int signal) {
 
 } // namespace
 
+void endOnInterrupt() noexcept {}
+
 bool drawsEscapes(std::FILE* stream) noexcept {
     return isatty(fileno(stream)) != 0;
 }

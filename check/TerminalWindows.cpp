@@ -24,7 +24,17 @@ HANDLE consoleOf(std::FILE* stream) noexcept {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
+// Registered before the bar's handler, so called after it.
+BOOL WINAPI endInterrupted(DWORD /*event*/) {
+    TerminateProcess(GetCurrentProcess(), interruptedStatus);
+    return TRUE;
+}
+
 } // namespace
+
+void endOnInterrupt() noexcept {
+    SetConsoleCtrlHandler(endInterrupted, TRUE);
+}
 
 bool drawsEscapes(std::FILE* stream) noexcept {
     HANDLE console = consoleOf(stream);

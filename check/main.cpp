@@ -8,6 +8,7 @@
 #include "Progress.h"
 #include "Report.h"
 #include "Supervisor.h"
+#include "Terminal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     if (const std::optional<check::ChildStart> child = check::childStart(words)) {
         return runAsChild(*child);
     }
+    check::terminal::endOnInterrupt();
     const std::vector<std::string_view> arguments(words.begin(), words.end());
     const check::ParsedOptions parsed = check::parseOptions(arguments);
     if (!parsed.error.empty()) {

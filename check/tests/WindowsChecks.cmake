@@ -7,12 +7,14 @@ set(fixtures "${QUARNEL_TEST_FIXTURE_DIR}")
 
 # Folders where the checker finds a library of ours beside itself, by name: one with the
 # fixture whose Byte2 is wrong for 654321, and the same in a folder whose name no ANSI code page
-# holds; one for the job test with a name of its own.
+# holds; one for each of the job tests, with a name of its own.
 set(beside "${fixtures}/byte2_early_beside")
 set(far "${fixtures}/Jürgen/北京")
 set(job_folder "${fixtures}/job_test")
+set(interrupt_folder "${fixtures}/interrupt_test")
 add_custom_target(check_windows_folders ALL
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${beside}" "${far}" "${job_folder}"
+            "${interrupt_folder}"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>" "${beside}/"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${beside}/"
     COMMAND "${CMAKE_COMMAND}" -E copy "${fixtures}/byte2_early/quarnel.dll" "${beside}/"
@@ -22,6 +24,9 @@ add_custom_target(check_windows_folders ALL
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>"
             "${job_folder}/quarnel-check-jobtest.exe"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${job_folder}/"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:quarnel-check>"
+            "${interrupt_folder}/quarnel-check-interrupt.exe"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tlbinf32>" "${interrupt_folder}/"
     VERBATIM)
 add_dependencies(check_windows_folders quarnel-check tlbinf32 check_fixtures)
 
@@ -132,7 +137,7 @@ check_windows(decorated 1
 check_windows(load_hangs 1 "loading it did not finish within 1\\.00 s"
               "${checker}" --quarnel "${fixtures}/load_hangs/quarnel.dll" --range 0:10
               --time-limit 1 --jobs 2)
-check_windows(load_aborts 1 "quarnel   not loaded: [^\n]*load_aborts[^\n]*quarnel\\.dll\n +loading it ended the process with exit status 3"
+check_windows(load_aborts 1 "quarnel   not loaded: [^\n]*load_aborts[^\n]*quarnel\\.dll\n +loading it ended the process with exception 0x40000015 \\(aborted\\)"
               "${checker}" --quarnel "${fixtures}/load_aborts/quarnel.dll" --range 0:10
               --jobs 2)
 # The first line as the library wrote it, without the CR of its CR LF (and with "." for each
@@ -140,6 +145,12 @@ check_windows(load_aborts 1 "quarnel   not loaded: [^\n]*load_aborts[^\n]*quarne
 check_windows(noisy 0 "Output    the libraries wrote [0-9]+ bytes to standard output and error; the first line:\r?\n +�.31mnoisy�.0m on standard error\r?\n|Every contract holds\\."
               "${checker}" --quarnel "${fixtures}/noisy/quarnel.dll" --range 0:10 --jobs 2)
 set_tests_properties(check.windows.noisy PROPERTIES TIMEOUT 25)
+# A library that ends the process through its exit, with the code of an access violation for
+# its status, ended it: it did not crash.
+check_windows(exits_as_crash 1
+              "Long 7 \\(0x00000007\\): Byte0\\(7\\) ended the process with exit status -1073741819"
+              "${checker}" --quarnel "${fixtures}/exits_as_crash/quarnel.dll" --range 0:10
+              --jobs 2 NO_MATCH "access violation")
 # A library whose code for being unloaded (DLL_PROCESS_DETACH) never ends fails, and its
 # functions are checked all the same: no process of the checker ends by running that code.
 check_windows(unload_hangs 1
@@ -154,6 +165,12 @@ add_test(NAME check.windows.job
                  ${CMAKE_CROSSCOMPILING_EMULATOR} "${job_folder}/quarnel-check-jobtest.exe"
                  "${fixtures}/byte3_hang/quarnel.dll")
 set_tests_properties(check.windows.job PROPERTIES TIMEOUT 60)
+# Nor an interrupted one, which ends with the status that Windows gives an interrupted program.
+add_test(NAME check.windows.interrupted
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows_job_test.sh"
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} "${interrupt_folder}/quarnel-check-interrupt.exe"
+                 "${fixtures}/byte3_hang/quarnel.dll" INT)
+set_tests_properties(check.windows.interrupted PROPERTIES TIMEOUT 60)
 
 # The checker is one folder with the two DLLs: no DLL of the compiler's beside it.
 add_test(NAME check.windows.imports
