@@ -725,7 +725,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
         const FunctionReport& row = report.functions[f];
         text += padRight(std::string(functionName(function)), 16);
         if (!row.present) {
-            text += padLeft("missing", 12) + "  not exported, not called\n";
+            // Where the library's entry says why it was not taken, that is what holds.
+            const auto& notes = report.libraries[index(libraryOf(function))].notes;
+            const std::string about = std::string(functionName(function)) + " ";
+            const bool noted =
+                std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string& note) { return note.starts_with(about); });
+            text += padLeft("missing", 12) + (noted ? "  not taken (see above), not called\n"
+                                                    : "  not exported, not called\n");
             continue;
         }
         text += padLeft(std::to_string(row.calls), 12) +

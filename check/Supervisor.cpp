@@ -2,6 +2,7 @@
 
 #include "Board.h"
 #include "Children.h"
+#include "Convention.h"
 #include "Libraries.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
@@ -60,6 +61,8 @@ struct ProbeEntry {
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
     std::array<char, 2048> notes{}; // one on each line
+    // Of each function, the bytes of arguments that one call left on the stack (Convention.h).
+    std::array<std::int32_t, functionCount> bytesLeft{};
 };
 
 struct Probe {
@@ -282,6 +285,16 @@ int runProbe(const Options& options, Probe& probe) {
             }
         });
     probe.done.store(true, std::memory_order_release);
+    // Each function called once as the callers call it, for how it treats the stack: one built
+    // with the other convention would shift the workers' stacks at every call.
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (void* address = loads[i].addresses[f]; address != nullptr) {
+                probe.entries[i].bytesLeft[f] =
+                    argumentBytesLeft(static_cast<Function>(f), address);
+            }
+        }
+    }
     // A program that unloads a library, or ends, runs its code for that and waits for it: that
     // code is held to the time limit as its loading is. The workers end without it.
     for (std::size_t i = loadCount; i-- > 0;) {
@@ -347,8 +360,9 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     if (!child) {
         return children.error();
     }
+    // The loads, the calls after them, and the unloads, each within the time limit.
     const std::optional<ChildEnd> ended = waitForProbe(*child, (*probe).loading, options.timeLimit,
-                                                       children, false, &(*probe).unloading);
+                                                       children, true, &(*probe).unloading);
     const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
     const bool done = (*probe).done.load(std::memory_order_acquire);
     const std::size_t reached = done ? loadCount : loadedBefore(loading);
@@ -367,6 +381,13 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
             const std::size_t end = std::min(notes.find('\n'), notes.size());
             library.notes.emplace_back(notes.substr(0, end));
             notes.remove_prefix(std::min(end + 1, notes.size()));
+        }
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] && entry.bytesLeft[f] != 0) {
+                library.present[f] = false; // not called
+                library.notes.push_back(
+                    conventionNote(static_cast<Function>(f), entry.bytesLeft[f]));
+            }
         }
         if (!library.loaded) {
             error += (error.empty() ? "" : "\n") + cannotLoad(i, library);

@@ -131,6 +131,17 @@ check_windows(decorated 1
               "missing Byte0 Byte1 Byte2 Byte3 DwordFromBytes ParseDword|Byte0 is exported only under its decorated name _Byte0@4: export it under its plain name too, with a \\.def file \\(EXPORTS Byte0\\)|ParseDword is exported only under its decorated name _ParseDword@12"
               "${checker}" --quarnel "${fixtures}/decorated/quarnel.dll" --range 0:10)
 
+# A 32-bit DLL built __cdecl is named so, and its functions are not called; on 64-bit Windows,
+# with one convention, it is a right quarnel.
+if(QUARNEL_TEST_MINGW_ARCH STREQUAL "i686")
+    check_windows(cdecl 1
+                  "Byte0 is built __cdecl: it left its 4 bytes of arguments on the stack|ParseDword is built __cdecl: it left its 12 bytes|Byte0 +missing  not taken \\(see above\\), not called"
+                  "${checker}" --quarnel "${fixtures}/cdecl/quarnel.dll" --range 0:100000 --jobs 2)
+else()
+    check_windows(cdecl 0 "Every contract holds\\." "${checker}" --quarnel "${fixtures}/cdecl/quarnel.dll"
+                  --range 0:100000 --jobs 2)
+endif()
+
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the
 # checker ends at once.
