@@ -189,3 +189,25 @@ add_test(NAME check.windows.imports
                  -DQUARNEL=$<TARGET_FILE:quarnel> -DTLBINF32=$<TARGET_FILE:tlbinf32>
                  "-DPROGRAMS=$<TARGET_FILE:quarnel-check>" -P
                  "${PROJECT_SOURCE_DIR}/tests/windows_exports_check.cmake")
+
+# What a Windows user is handed: the zip holds the files listed, stripped, and runs where it is
+# unzipped; and `cmake --install` puts the checker and both DLLs in one folder, which runs.
+set(package_folder "${CMAKE_CURRENT_BINARY_DIR}/package_test")
+add_test(NAME check.windows.package
+         COMMAND "${CMAKE_COMMAND}" "-DCPACK=${CMAKE_CPACK_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}"
+                 "-DBUILD=${PROJECT_BINARY_DIR}" "-DFOLDER=${package_folder}"
+                 "-DNAME=${QUARNEL_TEST_WINDOWS_PACKAGE}"
+                 -P "${CMAKE_CURRENT_SOURCE_DIR}/windows_package_check.cmake")
+set_tests_properties(check.windows.package PROPERTIES FIXTURES_SETUP windows_zip)
+set(unzipped "${package_folder}/unzipped/${QUARNEL_TEST_WINDOWS_PACKAGE}")
+check_windows(unzipped 0 "quarnel +[^\n]*unzipped\\\\${QUARNEL_TEST_WINDOWS_PACKAGE}\\\\quarnel\\.dll|Every contract holds\\."
+              "${unzipped}/quarnel-check.exe" --range 0:100000 --jobs 2)
+set_tests_properties(check.windows.unzipped PROPERTIES FIXTURES_REQUIRED windows_zip)
+
+set(install_folder "${CMAKE_CURRENT_BINARY_DIR}/install_test")
+add_test(NAME check.windows.install
+         COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${install_folder}")
+set_tests_properties(check.windows.install PROPERTIES FIXTURES_SETUP windows_install)
+check_windows(installed 0 "quarnel +[^\n]*install_test\\\\quarnel\\.dll|TLBINF32 +[^\n]*install_test\\\\TLBINF32\\.DLL|Every contract holds\\."
+              "${install_folder}/quarnel-check.exe" --range 0:100000 --jobs 2)
+set_tests_properties(check.windows.installed PROPERTIES FIXTURES_REQUIRED windows_install)
