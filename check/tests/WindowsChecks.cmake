@@ -191,7 +191,8 @@ add_test(NAME check.windows.imports
                  "${PROJECT_SOURCE_DIR}/tests/windows_exports_check.cmake")
 
 # What a Windows user is handed: the zip holds the files listed, stripped, and runs where it is
-# unzipped; and `cmake --install` puts the checker and both DLLs in one folder, which runs.
+# unzipped; `cmake --install` puts the checker and both DLLs in one folder, which runs; and the
+# checker and both DLLs carry their version record, the checker its manifest.
 set(package_folder "${CMAKE_CURRENT_BINARY_DIR}/package_test")
 add_test(NAME check.windows.package
          COMMAND "${CMAKE_COMMAND}" "-DCPACK=${CMAKE_CPACK_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}"
@@ -211,3 +212,18 @@ set_tests_properties(check.windows.install PROPERTIES FIXTURES_SETUP windows_ins
 check_windows(installed 0 "quarnel +[^\n]*install_test\\\\quarnel\\.dll|TLBINF32 +[^\n]*install_test\\\\TLBINF32\\.DLL|Every contract holds\\."
               "${install_folder}/quarnel-check.exe" --range 0:100000 --jobs 2)
 set_tests_properties(check.windows.installed PROPERTIES FIXTURES_REQUIRED windows_install)
+
+add_executable(version_record version_record.cpp)
+target_include_directories(version_record PRIVATE "${PROJECT_SOURCE_DIR}/libraries")
+target_link_libraries(version_record PRIVATE version shell32)
+quarnel_test_warnings(version_record)
+set(identity "FileVersion: 1\\.00\r?\n|ProductName: quarnel_test\r?\n|ProductVersion: 1\\.00\r?\n|LegalCopyright: [^\n]*MIT License")
+check_windows(identity_checker 0
+              "version 1\\.0\\.0\\.0, a program|${identity}|OriginalFilename: quarnel-check\\.exe|FileDescription: quarnel-check: |level=\"asInvoker\"|supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""
+              "$<TARGET_FILE:version_record>" "${unzipped}/quarnel-check.exe")
+check_windows(identity_libraries 0
+              "version 1\\.0\\.0\\.0, a DLL|${identity}|OriginalFilename: quarnel\\.dll|OriginalFilename: TLBINF32\\.DLL|FileDescription: quarnel |FileDescription: TLBINF32 "
+              "$<TARGET_FILE:version_record>" "${unzipped}/quarnel.dll" "${unzipped}/TLBINF32.DLL"
+              NO_MATCH "manifest:")
+set_tests_properties(check.windows.identity_checker check.windows.identity_libraries PROPERTIES
+                     FIXTURES_REQUIRED windows_zip)
