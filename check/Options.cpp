@@ -186,7 +186,8 @@ private:
         flag("--strict-field", "fail when ParseDword's field rule differs from ours",
              options.strictField);
         value("--time-limit", "SECONDS",
-              "a call or a load taking longer counts as hanging (default 5, at least 0.1)",
+              "a call, a load or an unload taking longer counts as hanging (default 5, at "
+              "least 0.1)",
               "--time-limit needs a number of seconds from 0.1 to 3600",
               [&options](std::string_view text) {
                   const auto seconds = readNumber<double>(text);
