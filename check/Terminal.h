@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 // The terminal that a progress bar is drawn on, one file per platform (TerminalPosix.cpp,
 // TerminalWindows.cpp).
@@ -26,5 +27,10 @@ constexpr unsigned long interruptedStatus = 0xC000013AUL;
 void endOnInterrupt() noexcept;
 void lineOpen(bool open) noexcept;
 void unwatch() noexcept;
+
+// Writes UTF-8 text, whole; false when not all of it went out. On Windows a console gets the
+// characters themselves: it would read the bytes in its code page, C:\Users\Jürgen as
+// "JÃ¼rgen". Anything else gets the bytes as they are.
+bool writeText(std::FILE* stream, std::string_view text);
 
 } // namespace check::terminal

@@ -61,6 +61,10 @@ void lineOpen(bool open) noexcept {
     barDescriptor.store(open ? watchedDescriptor.load() : -1);
 }
 
+bool writeText(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 void unwatch() noexcept {
     barDescriptor.store(-1);
     for (std::size_t i = 0; i < interruptions.size(); ++i) {

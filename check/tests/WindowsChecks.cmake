@@ -106,6 +106,11 @@ check_windows(merge_wildcard 1 "${joined}" "${checker}" --merge "part*.json"
               WORKING_DIRECTORY "${far}")
 set_tests_properties(check.windows.far_merge check.windows.merge_wildcard PROPERTIES
                      FIXTURES_REQUIRED far_parts)
+# And on a console, as the characters they are.
+add_test(NAME check.windows.far_console
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows_console_test.sh"
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} "${checker}" "${far}")
+set_tests_properties(check.windows.far_console PROPERTIES TIMEOUT 60)
 
 # DLLs as they are really built. One that needs a DLL beside it finds it there, held against an
 # earlier build loaded apart from it; the same DLL in a folder without what it needs is refused

@@ -9,6 +9,11 @@ set -euo pipefail
 runner=$1 wine=$2 checker=$3 quarnel=$4 signal=${5:-KILL}
 name=$(basename "$checker")
 
+# A runner that cannot run the program says so with 77, and the test is skipped.
+status=0
+"$runner" "$wine" "$checker" --version >/dev/null 2>&1 || status=$?
+[ "$status" -eq 77 ] && exit 77
+
 # The live workers of this checker: its program started again as a child.
 workers() {
     ps -eo pid=,stat=,args= | awk -v name="$name" '$2 !~ /^Z/ && index($0, name " --as-child")' |
