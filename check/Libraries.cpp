@@ -8,6 +8,27 @@
 
 namespace check {
 
+namespace {
+
+// The option that gives the file of this library of this build.
+const char* optionFor(Library library, Build build) noexcept {
+    if (build == Build::earlier) {
+        return library == Library::quarnel ? "--against" : "--against-tlbinf32";
+    }
+    return library == Library::quarnel ? "--quarnel" : "--tlbinf32";
+}
+
+// The loader's words without the file they begin with, which the report names already.
+std::string withoutTheFile(std::string words, const std::string& file) {
+    const std::string named = file + ": ";
+    if (words.starts_with(named)) {
+        words.erase(0, named.size());
+    }
+    return words;
+}
+
+} // namespace
+
 std::string libraryFile(Library library, const std::optional<std::string>& file) {
     if (file) {
         // A path, so that the loader takes this very file and does not search.
@@ -22,11 +43,19 @@ std::string libraryFile(Library library, const std::optional<std::string>& file)
 LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file, Build build) {
     LibraryLoad load;
     load.fileName = libraryFile(library, file);
+    std::error_code notThere;
+    if (file && std::filesystem::is_directory(load.fileName, notThere)) {
+        const std::filesystem::path inIt =
+            std::filesystem::path(load.fileName) / platform::libraryFileName(libraryName(library));
+        load.error = std::string("a folder, not a library file: name the file in it, as in ") +
+                     optionFor(library, build) + " " + inIt.string();
+        return load;
+    }
 
     platform::Opened opened = build == Build::earlier ? platform::openLibraryApart(load.fileName)
                                                       : platform::openLibrary(load.fileName);
     if (opened.handle == nullptr) {
-        load.error = std::move(opened.error);
+        load.error = withoutTheFile(std::move(opened.error), load.fileName);
         return load;
     }
     load.loaded = true;

@@ -106,6 +106,8 @@ std::string interruptionText(Outcome outcome, std::int32_t status) {
     return "ended the process with exit status " + std::to_string(status);
 }
 
+} // namespace
+
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
@@ -127,6 +129,8 @@ std::string exampleText(Function function, const Example& example) {
     }
     return text;
 }
+
+namespace {
 
 std::string outcomeName(Outcome outcome) {
     switch (outcome) {
@@ -218,14 +222,14 @@ std::string answerText(Function function, const Answer& answer) {
     return interruptionText(outcomeOf(answer.reply), answer.status);
 }
 
-// "Byte2(564512345): new 166 (A6), old 165 (A5)".
+} // namespace
+
 std::string differenceText(Function function, const Difference& difference) {
     return callText(function, difference.call) + ": new " +
            answerText(function, difference.answers[index(Build::current)]) + ", old " +
            answerText(function, difference.answers[index(Build::earlier)]);
 }
 
-// Why a function is not compared, or nothing when it is.
 std::string notComparedText(const CheckReport& report, Function function) {
     const std::size_t library = index(libraryOf(function));
     const bool inCurrent = report.libraries[library].present[index(function)];
@@ -241,6 +245,15 @@ std::string notComparedText(const CheckReport& report, Function function) {
     }
     return {};
 }
+
+std::string fieldDifferenceText(const Example& difference) {
+    return "Long " + longText(bits(difference.value)) + ", start " +
+           std::to_string(difference.arguments[1]) + ", length " +
+           std::to_string(difference.arguments[2]) + ": ours " + longText(difference.expected) +
+           ", the library's " + longText(difference.got);
+}
+
+namespace {
 
 std::vector<Function> differing(const CheckReport& report) {
     std::vector<Function> functions;
@@ -258,7 +271,7 @@ std::vector<Function> differing(const CheckReport& report) {
 }
 
 // The comparison with the earlier builds: one row per function of a library that has one.
-std::string comparisonText(const CheckReport& report) {
+std::string comparisonText(const CheckReport& report, const Options& options) {
     const ComparisonReport& comparison = report.comparison;
     std::string text = "Held against the earlier build";
     text += comparison.against[0] && comparison.against[1] ? "s" : "";
@@ -281,7 +294,8 @@ std::string comparisonText(const CheckReport& report) {
         }
         text += padLeft(std::to_string(comparison.comparedCount(function)), 12) +
                 padLeft(std::to_string(comparison.differenceCount(function)), 10) + "\n";
-        for (const Difference& difference : comparison.firstDifferences(function)) {
+        for (const Difference& difference :
+             comparison.firstDifferences(function, options.examples)) {
             text += "    " + differenceText(function, difference) + "\n";
         }
         if (comparison.stopped[f]) {
@@ -440,11 +454,16 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
         }
         json["loadFailure"] = std::move(failure);
     }
-    if (!library.passedOver.empty()) {
-        Json files = Json::array();
-        for (const diagnostics::PassedOver& file : library.passedOver) {
-            files.push_back({{"path", file.path}, {"reason", file.reason}});
+    Json files = Json::array();
+    for (const diagnostics::PassedOver& file : library.passedOver) {
+        const Json entry = {{"path", file.path}, {"reason", file.reason}};
+        if (file.stopped) {
+            json["searchStoppedAt"] = entry;
+        } else {
+            files.push_back(entry);
         }
+    }
+    if (!files.empty()) {
         json["passedOver"] = std::move(files);
     }
 }
@@ -490,7 +509,7 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     return json;
 }
 
-Json jsonComparison(const CheckReport& report) {
+Json jsonComparison(const CheckReport& report, const Options& options) {
     const ComparisonReport& comparison = report.comparison;
     Json earlier = Json::array();
     for (std::size_t i = 0; i < libraryCount; ++i) {
@@ -515,7 +534,8 @@ Json jsonComparison(const CheckReport& report) {
         row["differences"] = comparison.differenceCount(function);
         row["stopped"] = comparison.stopped[f];
         Json first = Json::array();
-        for (const Difference& difference : comparison.firstDifferences(function)) {
+        for (const Difference& difference :
+             comparison.firstDifferences(function, options.examples)) {
             first.push_back(jsonDifference(function, difference));
         }
         row["first"] = std::move(first);
@@ -524,7 +544,7 @@ Json jsonComparison(const CheckReport& report) {
         for (const Share share : {Share::ofRange, Share::sampled}) {
             const auto& kept = comparison.tally.differences[index(share)][f];
             Json shown = Json::array();
-            for (std::uint32_t i = 0; i < kept.kept; ++i) {
+            for (std::uint32_t i = 0; i < kept.shown(options.examples); ++i) {
                 shown.push_back(jsonDifference(function, kept.first[i]));
             }
             row[share == Share::ofRange ? "ofRange" : "sampled"] = {
@@ -652,7 +672,8 @@ std::uint64_t ComparisonReport::differenceCount(Function function) const noexcep
            tally.differences[index(Share::sampled)][index(function)].count;
 }
 
-std::vector<Difference> ComparisonReport::firstDifferences(Function function) const {
+std::vector<Difference> ComparisonReport::firstDifferences(Function function,
+                                                           std::uint32_t most) const {
     std::array<Share, shareCount> order = {Share::ofRange, Share::sampled};
     if (function == Function::ParseDword) {
         std::swap(order[0], order[1]);
@@ -660,7 +681,7 @@ std::vector<Difference> ComparisonReport::firstDifferences(Function function) co
     std::vector<Difference> first;
     for (const Share share : order) {
         const auto& kept = tally.differences[index(share)][index(function)];
-        for (std::uint32_t i = 0; i < kept.kept && first.size() < differencesShown; ++i) {
+        for (std::uint32_t i = 0; i < kept.kept && first.size() < most; ++i) {
             first.push_back(kept.first[i]);
         }
     }
@@ -712,14 +733,16 @@ std::string textReport(const CheckReport& report, const Options& options) {
     text += padRight("Longs", 10) + decimal(options.first) + " to " + decimal(options.last) + " (" +
             std::to_string(longs) + "), ";
     if (report.joined != 0) {
-        text += "joined from " + std::to_string(report.joined) + " reports, " + seconds.data() +
+        text += "joined from " + std::to_string(report.joined) +
+                (report.joined == 1 ? " report, " : " reports, ") + seconds.data() +
                 " s of checking\n\n";
     } else {
         text += std::to_string(report.jobs) + (report.jobs == 1 ? " job, " : " jobs, ") +
                 seconds.data() + " s\n\n";
     }
 
-    text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) + "\n";
+    text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) +
+            padLeft("unreturned", 12) + "\n";
     for (std::size_t f = 0; f < functionCount; ++f) {
         const auto function = static_cast<Function>(f);
         const FunctionReport& row = report.functions[f];
@@ -736,11 +759,17 @@ std::string textReport(const CheckReport& report, const Options& options) {
             continue;
         }
         text += padLeft(std::to_string(row.calls), 12) +
-                padLeft(std::to_string(row.failures.count), 10) + "\n";
-        for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
+                padLeft(std::to_string(row.failures.count), 10) +
+                padLeft(std::to_string(row.unreturned.size()), 12) + "\n";
+        // A crash or a hang says more than a wrong answer, and is rarer: those come first.
+        for (std::size_t e = 0; e < std::min<std::size_t>(row.unreturned.size(), options.examples);
+             ++e) {
+            text += "    " + exampleText(function, row.unreturned[e]) + "\n";
+        }
+        for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
             text += "    " + exampleText(function, row.failures.first[e]) + "\n";
         }
-        if (row.calls != 0 && row.unreturned == row.calls) {
+        if (row.calls != 0 && row.unreturned.size() == row.calls) {
             text += "    never completed a call\n";
         }
         if (row.stopped) {
@@ -761,13 +790,16 @@ std::string textReport(const CheckReport& report, const Options& options) {
                 std::to_string(report.fieldCalls) + " calls" +
                 (parseDword.stopped ? " made before it was no longer called" : "") + "\n";
     } else {
+        const std::uint32_t shown = differences.shown(options.examples);
         text += "differs from ours in " + std::to_string(differences.count) + " of " +
                 std::to_string(report.fieldCalls) + " calls" +
                 (options.strictField ? "" : " (reported, not failed: see --strict-field)") +
-                "; the first:\n";
-        text += "    " + padRight("Long", 26) + padLeft("start", 6) + padLeft("length", 7) + "  " +
-                padRight("ours", 24) + "library\n";
-        for (std::uint32_t e = 0; e < differences.kept; ++e) {
+                (shown != 0 ? "; the first:\n" : "\n");
+        if (shown != 0) {
+            text += "    " + padRight("Long", 26) + padLeft("start", 6) + padLeft("length", 7) +
+                    "  " + padRight("ours", 24) + "library\n";
+        }
+        for (std::uint32_t e = 0; e < shown; ++e) {
             const Example& example = differences.first[e];
             text += "    " + padRight(longText(bits(example.value)), 26) +
                     padLeft(std::to_string(example.arguments[1]), 6) +
@@ -776,14 +808,20 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
     }
 
-    std::array<char, 64> rate{};
-    std::snprintf(rate.data(), rate.size(), "%.2f",
-                  report.seconds > 0 ? static_cast<double>(report.calls) / report.seconds / 1e9
-                                     : 0.0);
-    text += std::to_string(report.calls) + " calls, " + rate.data() + " G calls/s\n\n";
+    text += std::to_string(report.calls) + " calls";
+    // The parts of a join may have run one after the other or all at once, on machines of any
+    // speed: their seconds add up to no rate of anything.
+    if (report.joined == 0) {
+        std::array<char, 64> rate{};
+        std::snprintf(rate.data(), rate.size(), "%.2f",
+                      report.seconds > 0 ? static_cast<double>(report.calls) / report.seconds / 1e9
+                                         : 0.0);
+        text += std::string(", ") + rate.data() + " G calls/s";
+    }
+    text += "\n\n";
 
     if (report.comparison.any()) {
-        text += comparisonText(report);
+        text += comparisonText(report, options);
     }
     const std::vector<Function> broken = failing(report);
     if (broken.empty() && unloaded(report) && (!options.strictField || differences.count == 0)) {
@@ -827,25 +865,42 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         json["error"] = report.error;
     } else {
         json["range"] = {{"first", options.first}, {"last", options.last}, {"longs", report.longs}};
+        json["timeLimit"] = options.timeLimit;
+        json["examples"] = options.examples;
+        if (report.joined != 0) {
+            json["joined"] = report.joined;
+        }
         json["jobs"] = report.jobs;
         json["seconds"] = std::round(report.seconds * 1000.0) / 1000.0;
         json["calls"] = report.calls;
-        json["callsPerSecond"] =
-            report.seconds > 0 ? std::llround(static_cast<double>(report.calls) / report.seconds)
-                               : 0;
+        if (report.joined == 0) {
+            json["callsPerSecond"] =
+                report.seconds > 0
+                    ? std::llround(static_cast<double>(report.calls) / report.seconds)
+                    : 0;
+        }
         Json functions = Json::array();
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
             const FunctionReport& row = report.functions[f];
             Json counterexamples = Json::array();
-            for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
+            for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
                 counterexamples.push_back(jsonExample(function, row.failures.first[e]));
             }
+            Json unreturned = Json::array();
+            for (const Example& example : row.unreturned) {
+                unreturned.push_back(jsonExample(function, example));
+            }
             Json entry = {
-                {"name", functionName(function)}, {"library", libraryName(libraryOf(function))},
-                {"present", row.present},         {"calls", row.calls},
-                {"failures", row.failures.count}, {"unreturned", row.unreturned},
-                {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
+                {"name", functionName(function)},
+                {"library", libraryName(libraryOf(function))},
+                {"present", row.present},
+                {"calls", row.calls},
+                {"failures", row.failures.count},
+                {"unreturned", row.unreturned.size()},
+                {"stopped", row.stopped},
+                {"counterexamples", std::move(counterexamples)},
+                {"unreturnedCalls", std::move(unreturned)},
             };
             if (calledPerWord(function)) {
                 entry["words"] = jsonRuns(row.words);
@@ -855,7 +910,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         }
         json["functions"] = std::move(functions);
         Json differences = Json::array();
-        for (std::uint32_t e = 0; e < report.fieldDifferences.kept; ++e) {
+        for (std::uint32_t e = 0; e < report.fieldDifferences.shown(options.examples); ++e) {
             const Example& example = report.fieldDifferences.first[e];
             differences.push_back({
                 {"long", example.value},
@@ -873,7 +928,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         };
     }
     if (report.error.empty() && report.comparison.any()) {
-        json["comparison"] = jsonComparison(report);
+        json["comparison"] = jsonComparison(report, options);
     }
     json["holds"] = holds(report, options.strictField);
     // Paths and loader messages may hold any bytes: each ill-formed UTF-8 sequence becomes

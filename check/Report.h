@@ -59,8 +59,11 @@ struct FunctionReport {
     bool present = false;
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
-    std::uint64_t unreturned = 0; // of the calls, those that crashed, hung or ended the process
-    FirstExamples<failuresKept> failures;
+    // Every failure is counted here; the first of those that gave a wrong answer are kept.
+    FirstExamples<examplesKept> failures;
+    // Every call that crashed, hung or ended the process, in sweep order: failures too. There
+    // are few, as a function that does so often is no longer called.
+    std::vector<Example> unreturned;
     // For lobyte and hibyte: the words called once however many Longs give them, and those of
     // them whose byte was wrong, so that reports of disjoint ranges count each word once.
     WordRuns words;
@@ -89,9 +92,9 @@ struct ComparisonReport {
     bool compared(Function function) const noexcept;
     std::uint64_t comparedCount(Function function) const noexcept;
     std::uint64_t differenceCount(Function function) const noexcept;
-    // The first differences of a function in the order the calls are made: for ParseDword
-    // the sampled Longs before the Longs of the range.
-    std::vector<Difference> firstDifferences(Function function) const;
+    // The first `most` differences of a function in the order the calls are made: for
+    // ParseDword the sampled Longs before the Longs of the range.
+    std::vector<Difference> firstDifferences(Function function, std::uint32_t most) const;
 };
 
 struct CheckReport {
@@ -105,7 +108,7 @@ struct CheckReport {
     bool emptySearchEntry = false; // which makes the loader search the current directory
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
-    FirstExamples<differencesKept> fieldDifferences;
+    FirstExamples<examplesKept> fieldDifferences;
     std::uint64_t longs = 0;
     unsigned jobs = 0;
     double seconds = 0.0;
@@ -136,13 +139,24 @@ bool holds(const CheckReport& report, bool strictField) noexcept;
 // functions; true when no earlier build is given.
 bool alike(const CheckReport& report);
 
+// The lines of a report: a counterexample ("Long 564512345 (0x21A5C659): Byte2(564512345)
+// gave 166 (A6), expected 165 (A5)"), a difference between two builds ("Byte2(564512345): new
+// 166 (A6), old 165 (A5)"), and a field that differs from our rule.
+std::string exampleText(Function function, const Example& example);
+std::string differenceText(Function function, const Difference& difference);
+std::string fieldDifferenceText(const Example& difference);
+
+// Why a function is not compared ("in the earlier build", where it is missing), or nothing
+// when it is.
+std::string notComparedText(const CheckReport& report, Function function);
+
 // The report as a person reads it: the files, then one row per function with its first
 // counterexamples written as the window writes numbers, then the ParseDword field rule.
 std::string textReport(const CheckReport& report, const Options& options);
 
 // The version of the JSON document's layout, which it gives as "format": raised whenever a
 // field changes its meaning or goes.
-constexpr int jsonFormat = 1;
+constexpr int jsonFormat = 2;
 
 // The same as one JSON document.
 std::string jsonReport(const CheckReport& report, const Options& options);

@@ -422,30 +422,31 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     return report.error;
 }
 
-// lobyte's or hibyte's examples, each with the first Long in sweep order that gave its word,
-// whichever worker called it: the wrong words are made again from what the board kept, and
-// the others (a crash, a hang) moved to that Long.
-FirstExamples<failuresKept> inSweepOrder(const Board& board, std::size_t byte,
-                                         const FirstExamples<failuresKept>& found) {
+// A call of lobyte or hibyte with the first Long in sweep order that gave its word, whichever
+// worker called it.
+Example atFirstLong(const Board& board, std::size_t byte, Example example) {
     const WordFirsts& firsts = board.byteFirsts[byte];
-    const auto atFirst = [&](Example example, std::uint32_t key) {
-        if (firsts.met(key) && firsts.first(key) < example.order) {
-            example.order = firsts.first(key);
-            example.value = static_cast<std::int32_t>(
-                board.first + static_cast<std::int64_t>(example.order / stagesPerLong));
-            example.stage = static_cast<Stage>(example.order % stagesPerLong);
-        }
-        return example;
-    };
-    FirstExamples<failuresKept> examples;
+    const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
+    if (key != WordMemo::noKey && firsts.met(key) && firsts.first(key) < example.order) {
+        example.order = firsts.first(key);
+        example.value = static_cast<std::int32_t>(
+            board.first + static_cast<std::int64_t>(example.order / stagesPerLong));
+        example.stage = static_cast<Stage>(example.order % stagesPerLong);
+    }
+    return example;
+}
+
+// lobyte's or hibyte's wrong answers, each with the first Long in sweep order that gave its
+// word: made again from what the board kept.
+FirstExamples<examplesKept> inSweepOrder(const Board& board, std::size_t byte,
+                                         const FirstExamples<examplesKept>& found) {
+    const WordFirsts& firsts = board.byteFirsts[byte];
+    FirstExamples<examplesKept> examples;
     examples.count = found.count;
     for (std::uint32_t i = 0; i < found.kept; ++i) {
         const Example& example = found.first[i];
-        const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
-        if (key == WordMemo::noKey) {
+        if (WordMemo::keyOf(example.arguments[0]) == WordMemo::noKey) {
             examples.insert(example);
-        } else if (example.outcome != Outcome::wrong) {
-            examples.insert(atFirst(example, key));
         }
     }
     for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
@@ -458,7 +459,7 @@ FirstExamples<failuresKept> inSweepOrder(const Board& board, std::size_t byte,
         example.arguments = {word};
         example.expected = byte == 0 ? word & 0xFFU : (word >> 8U) & 0xFFU;
         example.got = firsts.got(key);
-        examples.insert(atFirst(example, key));
+        examples.insert(atFirstLong(board, byte, example));
     }
     return examples;
 }
@@ -734,8 +735,8 @@ private:
         example.first = first.outcome;
         example.status = first.status;
         const std::size_t f = index(functionAt(board, first.item, first.at + stage));
-        found_.failures[f].add(example);
-        ++unreturned_[f];
+        ++found_.failures[f].count;
+        unreturned_[f].push_back(example);
         addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
         addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
                     first.compared);
@@ -760,8 +761,8 @@ private:
             Example example = interruptedCall(board, slot, item, at);
             example.outcome = ended.outcome;
             example.status = ended.status;
-            slot.tally.failures[index(function)].add(example);
-            ++unreturned_[index(function)];
+            ++slot.tally.failures[index(function)].count;
+            unreturned_[index(function)].push_back(example);
         }
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
@@ -869,14 +870,20 @@ private:
             function.present = present(f);
             function.stopped = (*board_).stopped[f].load(std::memory_order_relaxed);
             function.calls = total.calls[f];
-            function.unreturned = unreturned_[f];
             function.failures = total.failures[f];
+            function.unreturned = unreturned_[f];
             if (calledPerWord(which)) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
                 function.failures = inSweepOrder(*board_, byte, total.failures[f]);
+                for (Example& example : function.unreturned) {
+                    example = atFirstLong(*board_, byte, example);
+                }
                 function.words = runsOf((*board_).byteMemo[byte]);
                 function.failedWords = runsOf((*board_).byteFailed[byte]);
             }
+            // Found as the workers ended, which is not the order of the sweep.
+            std::sort(function.unreturned.begin(), function.unreturned.end(),
+                      [](const Example& a, const Example& b) { return a.order < b.order; });
         }
         report_.fieldCalls = total.fieldCalls;
         report_.fieldDifferences = total.fieldDifferences;
@@ -910,7 +917,7 @@ private:
     Tally found_;
     CompareTally foundCompared_;
     // The calls that did not return, where contracts are checked.
-    std::array<std::uint64_t, functionCount> unreturned_{};
+    std::array<std::vector<Example>, functionCount> unreturned_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;
 };
@@ -923,8 +930,9 @@ void lookAtSearchPath(const Options& options, CheckReport& report) {
     for (std::size_t i = 0; i < libraryCount; ++i) {
         LibraryReport& library = report.libraries[i];
         if (!fileOption(options, i)) {
-            library.passedOver = diagnostics::passedOver(
-                library.fileName, library.loaded ? library.path : "", report.searchPath);
+            library.passedOver =
+                diagnostics::passedOver(library.fileName, library.loaded ? library.path : "",
+                                        report.searchPath, {}, library.error);
         }
     }
 }

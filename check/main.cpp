@@ -1,16 +1,20 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
 #include "Children.h"
+#include "Junit.h"
 #include "LoadDiagnostics.h"
 #include "Merge.h"
 #include "Options.h"
 #include "PlatformLibrary.h"
 #include "Progress.h"
 #include "Report.h"
+#include "ReportFile.h"
+#include "Sanitize.h"
 #include "Supervisor.h"
 #include "Terminal.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -26,7 +30,8 @@ constexpr int usageOrLoadError = 2;
 
 constexpr const char* program = "quarnel-check";
 
-// Writes the whole report and flushes it; 0 when it is all out, the error number otherwise.
+// Writes the whole text (the report, the help) and flushes it; 0 when it is all out, the error
+// number otherwise.
 int writeReport(const std::string& text) {
     errno = 0;
     if (!check::terminal::writeText(stdout, text) || std::fflush(stdout) != 0) {
@@ -35,8 +40,26 @@ int writeReport(const std::string& text) {
     return 0;
 }
 
+int lost(const char* what, int error) {
+    std::fprintf(stderr, "quarnel-check: cannot write the %s: %s\n", what, std::strerror(error));
+    return usageOrLoadError;
+}
+
 int reportLost(int error) {
-    std::fprintf(stderr, "quarnel-check: cannot write the report: %s\n", std::strerror(error));
+    return lost("report", error);
+}
+
+// From here on a reader of standard output that has gone is a write that fails, to be said
+// and ended with status 2 as a full disk is, not a signal that ends the checker unsaid.
+void writesMayFail() noexcept {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+int junitLost(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "quarnel-check: cannot write the JUnit report %s: %s\n",
+                 sanitize(file).c_str(), why.c_str());
     return usageOrLoadError;
 }
 
@@ -73,7 +96,10 @@ int main(int argc, char** argv) {
     const check::Options& options = parsed.options;
     if (options.help || options.version) {
         const std::string text = options.help ? check::helpText() : check::versionText() + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writesMayFail();
+        if (const int error = writeReport(text); error != 0) {
+            return lost(options.help ? "help" : "version", error);
+        }
         return contractsHold;
     }
 
@@ -81,17 +107,23 @@ int main(int argc, char** argv) {
     if (!check::standardStreamsReady()) {
         return reportLost(EBADF);
     }
+    if (options.junit) {
+        if (const std::string why = check::reportFileProblem(*options.junit); !why.empty()) {
+            return junitLost(*options.junit, why);
+        }
+    }
 
     check::CheckReport report;
     check::Options shown = options; // the range and options the report is written with
     if (!options.merge.empty()) {
-        check::Joined joined = check::joinReports(options.merge);
+        check::Joined joined = check::joinReports(options.merge, options.first, options.last);
         if (!joined.error.empty()) {
             check::terminal::writeText(stderr, "quarnel-check: " + joined.error + "\n");
             return usageOrLoadError;
         }
         report = std::move(joined.report);
         joined.options.json = options.json;
+        joined.options.junit = options.junit;
         shown = joined.options;
     } else {
         // On standard error, so that it shows whatever standard output is sent to.
@@ -107,6 +139,8 @@ int main(int argc, char** argv) {
                 progress.expect(seconds);
             });
     }
+    // The sweep's processes have all ended: ignoring the signal reaches none of them.
+    writesMayFail();
     // Which file answered is in the report; what the loader passed over on its way is said
     // here, as the window says it.
     std::string notes;
@@ -115,6 +149,7 @@ int main(int argc, char** argv) {
     }
     if (const char* variable = platform::searchPathVariable(); variable != nullptr) {
         notes += diagnostics::emptyEntryLine(program, variable, report.searchPath);
+        notes += diagnostics::missingFolderLines(program, variable, report.searchPath);
     }
     check::terminal::writeText(stderr, notes);
 
@@ -122,6 +157,13 @@ int main(int argc, char** argv) {
         shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
     if (const int error = writeReport(text); error != 0) {
         return reportLost(error);
+    }
+    if (shown.junit) {
+        const std::string why =
+            check::replaceReportFile(*shown.junit, check::junitReport(report, shown));
+        if (!why.empty()) {
+            return junitLost(*shown.junit, why);
+        }
     }
     if (!report.error.empty()) {
         // One line for each library that could not be loaded.

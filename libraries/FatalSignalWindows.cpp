@@ -1,6 +1,7 @@
 #include "FatalSignal.h"
 
 #include <io.h>
+#include <windows.h>
 
 namespace platform {
 
@@ -13,6 +14,10 @@ void onQuickExit(void (* /*hook*/)()) noexcept {}
 
 void writeStandardError(std::string_view text) noexcept {
     _write(2, text.data(), static_cast<unsigned>(text.size()));
+}
+
+std::uint64_t currentThread() noexcept {
+    return GetCurrentThreadId();
 }
 
 const char* pathBeingLoaded(const char* /*fileName*/) noexcept {

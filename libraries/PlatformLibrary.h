@@ -49,9 +49,10 @@ struct Found {
 // that name and of how to export the plain one.
 Found findFunction(LibraryHandle library, const char* exportName);
 
-// The full path of the file that the loader actually loaded for this handle, as the loader
-// records it (made absolute where the loader kept a relative one); empty when the platform
-// cannot tell.
+// The full path of the file that the loader actually loaded for this handle, taken from the
+// loaded module itself (on Linux the file the kernel mapped, on Windows the module's file
+// name), so that it holds whatever folder the process has moved to since; without "." or ".."
+// parts. Empty when the platform cannot tell.
 std::string libraryPath(LibraryHandle library);
 
 // The environment variable whose folders the loader searches first for a library given by
@@ -61,11 +62,19 @@ const char* searchPathVariable() noexcept;
 std::string_view searchPathSeparators() noexcept;
 
 // Why the loader would refuse this file as a library of this process, judged from its header
-// alone, read without mapping or running any of it: on Linux its ELF header (class, data
-// encoding, type, machine), e.g. "wrong ELF class: ELFCLASS32"; on Windows its PE header's
-// machine, e.g. "a 32-bit (x86) DLL: use the 32-bit quarnel-check.exe" (the name of this
-// program). Empty when the header looks right, or where the platform has no such check.
-std::string libraryFileRefusal(const std::string& path);
+// alone, read without mapping or running any of it, and whether its search would then go on to
+// the next folder. On Linux, from its ELF header (class, data encoding, machine, type): the GNU
+// loader goes on past a file it cannot find or may not read and one of another class or
+// machine (e.g. "wrong ELF class: ELFCLASS32"); at any other file that it cannot take (a text
+// file, a cut header, an executable, a folder) it fails the whole load. On Windows, from its PE
+// header's machine, e.g. "a 32-bit (x86) DLL: use the 32-bit quarnel-check.exe" (the name of
+// this program). The reason is empty when the header looks right, or where the platform has no
+// such check.
+struct Refusal {
+    std::string reason;
+    bool searchGoesOn = false;
+};
+Refusal libraryFileRefusal(const std::string& path);
 
 // The one wording of findFunction's refusal of a symbol that is no function, given what it is.
 inline std::string notAFunction(const char* exportName, LibraryHandle library,

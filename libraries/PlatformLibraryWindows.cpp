@@ -82,7 +82,7 @@ bool readAt(HANDLE file, std::uint32_t offset, void* to, DWORD size) {
 std::string refusal(const std::string& fileName, DWORD error) {
     const std::wstring file = askedFile(fileName);
     if (!file.empty()) {
-        if (std::string reason = libraryFileRefusal(utf8(file)); !reason.empty()) {
+        if (std::string reason = libraryFileRefusal(utf8(file)).reason; !reason.empty()) {
             return reason;
         }
         if (error == ERROR_MOD_NOT_FOUND) {
@@ -231,12 +231,12 @@ std::string_view searchPathSeparators() noexcept {
     return {};
 }
 
-std::string libraryFileRefusal(const std::string& path) {
+Refusal libraryFileRefusal(const std::string& path) {
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return "cannot be opened: " + systemMessage(GetLastError());
+        return {"cannot be opened: " + systemMessage(GetLastError())};
     }
     IMAGE_DOS_HEADER dos{};
     DWORD signature = 0;
@@ -250,7 +250,7 @@ std::string libraryFileRefusal(const std::string& path) {
                sizeof header);
     CloseHandle(file);
     if (!isImage) {
-        return "not a DLL: it has no Windows executable header";
+        return {"not a DLL: it has no Windows executable header"};
     }
     const WORD own = ownMachine();
     if (header.Machine == own) {
@@ -263,11 +263,11 @@ std::string libraryFileRefusal(const std::string& path) {
         const std::wstring program = programPath();
         const std::wstring_view name =
             std::wstring_view(program).substr(program.find_last_of(L'\\') + 1);
-        return "a " + machineName(header.Machine) + " DLL: use the " + (x86 ? "32" : "64") +
-               "-bit " + utf8(name);
+        return {"a " + machineName(header.Machine) + " DLL: use the " + (x86 ? "32" : "64") +
+                "-bit " + utf8(name)};
     }
-    return "a DLL for " + machineName(header.Machine) + ", which this " + machineName(own) +
-           " program cannot load";
+    return {"a DLL for " + machineName(header.Machine) + ", which this " + machineName(own) +
+            " program cannot load"};
 }
 
 } // namespace platform

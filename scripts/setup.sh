@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing for building and running the program (`run`)
 # or for building it and running every test (`test`), or for building its Debian package
 # (`package`) or its Windows zips (`package-windows`), or for running scripts/bench.sh
-# (`bench`). Quick when nothing is missing.
+# (`bench`), or for scripts/clean-room.sh (`clean-room`). Quick when nothing is missing.
 set -euo pipefail
 
 purpose=${1:-run}
@@ -14,6 +14,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev l
     nlohmann-json3-dev libcli11-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
+# The pristine roots, and the virtual display and window search of their checks.
+clean-room) packages=(debootstrap xvfb xdotool) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
 # software-centre entry; groff for the check of quarnel-check's manual page; clang for the
@@ -27,7 +29,7 @@ package) packages+=(dpkg-dev file) ;;
 package-windows) packages+=(mingw-w64) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;
 *)
-    echo "usage: $0 [run|test|package|package-windows|bench]" >&2
+    echo "usage: $0 [run|test|package|package-windows|bench|clean-room]" >&2
     exit 2
     ;;
 esac

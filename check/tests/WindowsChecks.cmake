@@ -99,11 +99,12 @@ check_windows(far_part2 0 "${far_json}TLBINF32\\.DLL|\"sha256\": \"${sha256}\""
 set_tests_properties(check.windows.far_part1 check.windows.far_part2 PROPERTIES
                      FIXTURES_SETUP far_parts)
 set(joined "quarnel +${far_text}quarnel\\.dll${digest}|Longs +654000 to 656000 |${far_byte2}")
-check_windows(far_merge 1 "${joined}" "${checker}" --merge "${far}/part 1.json" "${far}/part 2.json")
+check_windows(far_merge 1 "${joined}" "${checker}" --merge "${far}/part 1.json" "${far}/part 2.json"
+              --range 654000:656000)
 # (Relative, so that wine quotes no blank in the build's own folder, which would keep it as it
 # is.)
 check_windows(merge_wildcard 1 "${joined}" "${checker}" --merge "part*.json"
-              WORKING_DIRECTORY "${far}")
+              --range 654000:656000 WORKING_DIRECTORY "${far}")
 set_tests_properties(check.windows.far_merge check.windows.merge_wildcard PROPERTIES
                      FIXTURES_REQUIRED far_parts)
 # And on a console, as the characters they are.
@@ -146,6 +147,17 @@ else()
     check_windows(cdecl 0 "Every contract holds\\." "${checker}" --quarnel "${fixtures}/cdecl/quarnel.dll"
                   --range 0:100000 --jobs 2)
 endif()
+
+# The verdict as JUnit XML, in the file named, and a file that cannot be written told at once.
+set(junit "${CMAKE_CURRENT_BINARY_DIR}/junit.xml")
+add_test(NAME check.windows.junit
+         COMMAND "${CMAKE_COMMAND}"
+                 "-DCOMMAND=${emulator}|${checker}|--quarnel|${fixtures}/byte1_crash/quarnel.dll|--range|74000:75000|--jobs|2|--junit|${junit}"
+                 -DSTATUS=1 "-DMATCH=Contracts fail: Byte1" "-DFILE=${junit}"
+                 "-DFILE_MATCH=^<[?]xml version=\"1.0\" encoding=\"UTF-8\"[?]>|<testcase classname=\"quarnel\" name=\"Byte1\">|message=\"1 failure in 1001 calls, of which 1 crashed, hung or ended the process\" type=\"unreturned\">Long 74565 [(]0x00012345[)]: Byte1[(]74565[)] crashed with exception 0xC0000005"
+                 -P "${run_check}")
+check_windows(junit_unwritable 2 "quarnel-check: cannot write the JUnit report [^\n]*no_such_folder.junit[.]xml: No such file or directory"
+              "${checker}" --junit "${fixtures}/no_such_folder/junit.xml" --range 0:10)
 
 # Libraries that misbehave while they are loaded, or write to standard output and error, and
 # start a process that holds what it inherited for 30 s: none of it reaches the report, and the

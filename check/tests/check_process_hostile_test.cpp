@@ -120,8 +120,7 @@ TEST(Hostile, AnUnloadThatNeverEndsOrCrashesIsTheLibrarysFault) {
                   std::string::npos)
             << text.out;
         // The functions are checked all the same.
-        EXPECT_NE(text.out.find("\nByte0                   1001         0\n"), std::string::npos)
-            << text.out;
+        EXPECT_TRUE(std::regex_search(text.out, std::regex("\nByte0 +1001 +0 +0\n"))) << text.out;
         EXPECT_NE(text.out.find("\nContracts fail: unloading quarnel\n"), std::string::npos)
             << text.out;
         EXPECT_LT(text.seconds, 20.0);
@@ -137,7 +136,7 @@ TEST(Hostile, AnUnloadThatNeverEndsOrCrashesIsTheLibrarysFault) {
         // Joined, the report keeps it.
         const std::string part = scratch / (std::string(c.fault) + ".json");
         std::ofstream(part, std::ios::binary) << report.out;
-        const Finished joined = run({"--merge", part});
+        const Finished joined = run({"--merge", part, "--range", "0:1000"});
         EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
         EXPECT_NE(joined.out.find(std::string(10, ' ') + c.text + "\n"), std::string::npos)
             << joined.out;

@@ -1,14 +1,21 @@
 // The pieces of quarnel-check that need no library: SHA-256, the reference rules, the command
-// line, how the first counterexamples are kept, and what the progress bar says.
+// line, how the first counterexamples are kept, the text of a JUnit document, how a report
+// file is written, and what the progress bar says.
 #include "Contract.h"
+#include "Junit.h"
 #include "Options.h"
 #include "Progress.h"
+#include "ReportFile.h"
 #include "Sha256.h"
 #include "Tally.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,7 +134,8 @@ check::ParsedOptions parse(std::vector<std::string_view> arguments) {
 
 TEST(Options, ReadsEveryOption) {
     const auto parsed = parse({"--quarnel", "q.so", "--tlbinf32", "/x/t.so", "--json", "--jobs",
-                               "3", "--range", "-5:0x10", "--strict-field", "--time-limit", "0.5"});
+                               "3", "--range", "-5:0x10", "--strict-field", "--time-limit", "0.5",
+                               "--examples", "12", "--junit", "out/report.xml"});
     ASSERT_EQ(parsed.error, "");
     const check::Options& o = parsed.options;
     EXPECT_EQ(o.quarnelFile, "q.so");
@@ -138,6 +146,29 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_EQ(o.last, 16);
     EXPECT_TRUE(o.strictField);
     EXPECT_DOUBLE_EQ(o.timeLimit, 0.5);
+    EXPECT_EQ(o.examples, 12U);
+    EXPECT_EQ(o.junit, "out/report.xml");
+}
+
+TEST(Options, AJoinTakesTheRangeItMustCoverAndWhereToWrite) {
+    const auto parsed =
+        parse({"--merge", "a.json", "b.json", "--range", "0:99", "--junit", "r.xml", "--json"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.merge, (std::vector<std::string>{"a.json", "b.json"}));
+    EXPECT_EQ(parsed.options.first, 0);
+    EXPECT_EQ(parsed.options.last, 99);
+    // What a check is made with, the reports were made with already.
+    for (const std::vector<std::string_view>& more :
+         {std::vector<std::string_view>{"--time-limit", "2"},
+          {"--examples", "3"},
+          {"--strict-field"},
+          {"--jobs", "2"}}) {
+        std::vector<std::string_view> arguments = {"--merge", "a.json"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        SCOPED_TRACE(std::string(more.front()));
+        EXPECT_NE(parse(arguments).error.find("--merge joins reports and checks nothing"),
+                  std::string::npos);
+    }
 }
 
 TEST(Options, TakeValuesAfterAnEqualsSignAndTheShortJobsOption) {
@@ -177,6 +208,8 @@ TEST(Options, DefaultsToEveryLongOnEveryCore) {
     EXPECT_FALSE(parsed.options.quarnelFile.has_value());
     EXPECT_TRUE(parsed.options.progress);
     EXPECT_FALSE(parsed.options.help || parsed.options.version);
+    EXPECT_EQ(parsed.options.examples, 5U);
+    EXPECT_FALSE(parsed.options.junit.has_value());
 }
 
 TEST(Options, TimeLimitDownToATenthOfASecond) {
@@ -218,6 +251,10 @@ TEST(Options, RefusesWhatItCannotRead) {
         {{"--time-limit", "0.05"}, "from 0.1"},
         {{"--time-limit", "1e-300"}, "from 0.1"},
         {{"--time-limit", "0.0999"}, "from 0.1"},
+        {{"--examples", "21"}, "--examples needs a whole number from 0 to 20"},
+        {{"--examples", "x"}, "--examples needs"},
+        {{"--examples"}, "--examples needs"},
+        {{"--junit"}, "--junit needs"},
     };
     for (const BadLine& line : lines) {
         SCOPED_TRACE(std::string(line.arguments.front()));
@@ -284,6 +321,65 @@ TEST(Progress, SaysTheTimeLeftFromThePaceUntilProgressStandsStill) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(check::progressText(c.fraction, c.elapsed, c.still, c.expected), c.text);
     }
+}
+
+struct XmlCase {
+    std::string_view text;
+    bool attribute;
+    std::string_view xml;
+};
+
+TEST(XmlText, ReplaysTheHeadersRules) {
+    const std::vector<XmlCase> cases = {
+        {"a<b & \"c\"", true, "a&lt;b &amp; &quot;c&quot;"},
+        {"caf\xC3\xA9", false, "caf&#xE9;"},
+        {"\x01\xFF", false, "&#xFFFD;&#xFFFD;"},
+        // Its own quotes, a text needs none of; an attribute keeps its line ends.
+        {"'it' \"is\"", false, "'it' \"is\""},
+        {"1\n2\t3\r", true, "1&#xA;2&#x9;3&#xD;"},
+        {"1\n2\t3\r", false, "1\n2\t3&#xD;"},
+        // UTF-8 that XML cannot hold, and what is not UTF-8: an overlong form, a surrogate, a
+        // sequence cut short, and one above U+10FFFF.
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", false, "&#xFFFD;&#xFFFD;"},
+        {"\xC0\xAF", false, "&#xFFFD;&#xFFFD;"},
+        {"\xED\xA0\x80", false, "&#xFFFD;&#xFFFD;&#xFFFD;"},
+        {"\xE2\x82", false, "&#xFFFD;&#xFFFD;"},
+        {"\xF4\x90\x80\x80", false, "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},
+        {"\xF0\x9F\x98\x80 ]]>", false, "&#x1F600; ]]&gt;"},
+    };
+    for (const XmlCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(check::xmlText(c.text, c.attribute), c.xml);
+    }
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(ReportFile, TakesThePlaceOfWhatWasThereAndLeavesNothingBeside) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("quarnel-check-unit-" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string report = (folder / "report.xml").string();
+    EXPECT_EQ(check::reportFileProblem(report), "");
+    EXPECT_FALSE(std::filesystem::exists(report)); // only tried
+    EXPECT_EQ(check::replaceReportFile(report, "first"), "");
+    EXPECT_EQ(check::replaceReportFile(report, std::string(100000, 'x')), "");
+    EXPECT_EQ(contents(report), std::string(100000, 'x'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+    // A folder, or a folder that is not there, takes no report.
+    EXPECT_NE(check::reportFileProblem(folder.string()), "");
+    EXPECT_NE(check::replaceReportFile(folder.string(), "text"), "");
+    EXPECT_NE(check::reportFileProblem((folder / "none" / "report.xml").string()), "");
+    EXPECT_NE(check::replaceReportFile((folder / "none" / "report.xml").string(), "text"), "");
+    EXPECT_EQ(contents(report), std::string(100000, 'x'));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -8,10 +8,8 @@
 set -euo pipefail
 runner=$1 wine=$2 checker=$3 folder=$4
 
-# A runner that cannot run the program says so with 77, and the test is skipped.
-status=0
-"$runner" "$wine" "$checker" --version >/dev/null 2>&1 || status=$?
-[ "$status" -eq 77 ] && exit 77
+# Where the runner cannot run the checker at all, it says why, and so does this test.
+"$runner" "$wine" "$checker" --version >/dev/null
 
 shown() {
     script -qec "$(printf '%q ' "$runner" "$wine" "$checker" "$@")" /dev/null |

@@ -9,17 +9,14 @@ set -euo pipefail
 runner=$1 wine=$2 checker=$3 quarnel=$4 signal=${5:-KILL}
 name=$(basename "$checker")
 
-# A runner that cannot run the program says so with 77, and the test is skipped.
-status=0
-"$runner" "$wine" "$checker" --version >/dev/null 2>&1 || status=$?
-[ "$status" -eq 77 ] && exit 77
-
 # The live workers of this checker: its program started again as a child.
 workers() {
     ps -eo pid=,stat=,args= | awk -v name="$name" '$2 !~ /^Z/ && index($0, name " --as-child")' |
         awk '{print $1}'
 }
 
+# Where the runner cannot run the checker at all, it says why, and so does this test.
+"$runner" "$wine" "$checker" --version >/dev/null
 "$runner" "$wine" "$checker" --quarnel "$quarnel" --range 999999:1000001 --time-limit 600 \
     --jobs 2 >/dev/null 2>&1 &
 checker_pid=$!
