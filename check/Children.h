@@ -101,6 +101,11 @@ struct ChildStart {
 };
 std::optional<ChildStart> childStart(const std::vector<std::string>& arguments);
 
+// Ends a process started as a child with `status`, once what it wrote is out, and runs nothing
+// else: not a library's code for the end of a process (on Windows every DLL's
+// DLL_PROCESS_DETACH), which could hold the child beyond any time limit.
+[[noreturn]] void endChild(int status) noexcept;
+
 // Whether standard output is open, so that a report can be written. Standard input and error,
 // where closed, are opened on the null device, so that the pipes of the sweep cannot take their
 // place.

@@ -184,6 +184,13 @@ std::optional<ChildStart> childStart(const std::vector<std::string>& /*arguments
     return std::nullopt;
 }
 
+// A fork ends in Children::start, as this does.
+void endChild(int status) noexcept {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 bool standardStreamsReady() noexcept {
     const auto isOpen = [](int descriptor) { return fcntl(descriptor, F_GETFD) != -1; };
     if (!isOpen(STDOUT_FILENO)) {

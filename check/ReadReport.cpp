@@ -1,6 +1,7 @@
 #include "ReadReport.h"
 
 #include "Board.h"
+#include "FilePath.h"
 #include "Sanitize.h"
 #include "Version.h"
 
@@ -242,6 +243,26 @@ LibraryReport libraryFrom(const Object& json, Library which) {
         const auto function = static_cast<Function>(f);
         if (libraryOf(function) == which) {
             library.present[f] = exports.flag(std::string(functionName(function)).c_str());
+        }
+    }
+    if (json.has("notes")) {
+        for (const Json& note : json.array("notes")) {
+            if (!note.is_string()) {
+                throw Unreadable(json.where() + " has \"notes\" that are not texts");
+            }
+            library.notes.push_back(note.get<std::string>());
+        }
+    }
+    if (json.has("unloadFailure")) {
+        const Object failure(json.at("unloadFailure"), json.where() + "'s unloadFailure");
+        const std::optional<LoadFailure> outcome = loadFailureNamed(failure.text("outcome"));
+        if (!outcome || *outcome == LoadFailure::none || *outcome == LoadFailure::notTried) {
+            throw Unreadable(failure.where() + " has an \"outcome\" that is none of an unload's");
+        }
+        library.unloadFailure = *outcome;
+        library.unloadStatus = failure.whole("status");
+        if (*outcome == LoadFailure::hung) {
+            library.unloadSeconds = failure.real("seconds");
         }
     }
     return library;
@@ -565,7 +586,7 @@ std::string notJson(const std::string& text, const Json::parse_error& error) {
 } // namespace
 
 ReadReport readReport(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(platform::filePath(file), std::ios::binary);
     if (!in) {
         throw NotAReport("cannot read " + sanitize(file) + ": " + std::strerror(errno));
     }

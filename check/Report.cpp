@@ -6,6 +6,7 @@
 #include "ValueText.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,12 @@ std::string libraryText(const std::string& label, Library which, const LibraryRe
     if (!missing.empty()) {
         text += std::string(10, ' ') + "missing" + missing + "\n";
     }
+    for (const std::string& note : library.notes) {
+        text += indent() + sanitize(note) + "\n";
+    }
+    if (library.unloadFailure != LoadFailure::none) {
+        text += indent() + unloadFailureText(library) + "\n";
+    }
     if (library.loadFailure != LoadFailure::none) {
         text += indent() + sanitize(library.error) + "\n";
     }
@@ -317,6 +324,13 @@ std::string comparisonVerdict(const CheckReport& report) {
         text += " " + std::string(functionName(function));
     }
     return text + "\n";
+}
+
+// Both checked libraries were unloaded without a fault.
+bool unloaded(const CheckReport& report) {
+    return std::all_of(
+        report.libraries.begin(), report.libraries.end(),
+        [](const LibraryReport& library) { return library.unloadFailure == LoadFailure::none; });
 }
 
 std::vector<Function> failing(const CheckReport& report) {
@@ -510,6 +524,22 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     json["path"] = library.path;
     json["sha256"] = library.sha256;
     json["exports"] = jsonExports(library.present, which);
+    if (!library.notes.empty()) {
+        json["notes"] = library.notes;
+    }
+    if (library.unloadFailure != LoadFailure::none) {
+        Json failure = {{"outcome", loadFailureName(library.unloadFailure)},
+                        {"status", library.unloadStatus},
+                        {"text", unloadFailureText(library)}};
+        if (library.unloadFailure == LoadFailure::hung) {
+            failure["seconds"] = library.unloadSeconds;
+        } else if (library.unloadFailure == LoadFailure::crashed) {
+            addCrashCode(failure, library.unloadStatus);
+        } else {
+            failure["exitStatus"] = library.unloadStatus;
+        }
+        json["unloadFailure"] = std::move(failure);
+    }
     addLoadFindings(json, library, which);
     return json;
 }
@@ -656,6 +686,32 @@ std::string loadFailureText(const LibraryReport& library) {
     return library.error;
 }
 
+std::string unloadFailureText(const LibraryReport& library) {
+    switch (library.unloadFailure) {
+    case LoadFailure::hung:
+        return "unloading it did not finish within " + secondsText(library.unloadSeconds) + " s";
+    case LoadFailure::crashed:
+        return "unloading it ended the process with " + describeCrash(library.unloadStatus);
+    case LoadFailure::ended:
+        return "unloading it ended the process with exit status " +
+               std::to_string(library.unloadStatus);
+    case LoadFailure::none:
+    case LoadFailure::notTried:
+        break;
+    }
+    return {};
+}
+
+std::optional<LoadFailure> loadFailureNamed(std::string_view name) {
+    for (const LoadFailure failure :
+         {LoadFailure::hung, LoadFailure::crashed, LoadFailure::ended, LoadFailure::notTried}) {
+        if (loadFailureName(failure) == name) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
 bool ComparisonReport::compared(Function function) const noexcept {
     const std::size_t library = index(libraryOf(function));
     return against[library] && earlier[library].present[index(function)];
@@ -693,6 +749,9 @@ bool alike(const CheckReport& report) {
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
     if (!report.error.empty() || report.notRepeated.count != 0) {
+        return false;
+    }
+    if (!unloaded(report)) {
         return false;
     }
     for (const FunctionReport& function : report.functions) {
@@ -744,7 +803,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
         const FunctionReport& row = report.functions[f];
         text += padRight(std::string(functionName(function)), 16);
         if (!row.present) {
-            text += padLeft("missing", 12) + "  not exported, not called\n";
+            // Where the library's entry says why it was not taken, that is what holds.
+            const auto& notes = report.libraries[index(libraryOf(function))].notes;
+            const std::string about = std::string(functionName(function)) + " ";
+            const bool noted =
+                std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string& note) { return note.starts_with(about); });
+            text += padLeft("missing", 12) + (noted ? "  not taken (see above), not called\n"
+                                                    : "  not exported, not called\n");
             continue;
         }
         text += padLeft(std::to_string(row.calls), 12) +
@@ -825,13 +891,18 @@ std::string textReport(const CheckReport& report, const Options& options) {
         text += comparisonText(report, options);
     }
     const std::vector<Function> broken = failing(report);
-    if (broken.empty() && (!options.strictField || differences.count == 0) &&
+    if (broken.empty() && unloaded(report) && (!options.strictField || differences.count == 0) &&
         notRepeated.count == 0) {
         text += "Every contract holds.\n";
     } else {
         text += "Contracts fail:";
         for (const Function function : broken) {
             text += " " + std::string(functionName(function));
+        }
+        for (std::size_t i = 0; i < libraryCount; ++i) {
+            if (report.libraries[i].unloadFailure != LoadFailure::none) {
+                text += " unloading " + std::string(libraryName(static_cast<Library>(i)));
+            }
         }
         if (options.strictField && differences.count != 0) {
             text += " ParseDword (field rule, --strict-field)";

@@ -36,11 +36,20 @@ struct LibraryReport {
     std::string path;     // the file loaded
     std::string sha256;   // of that file; empty when it could not be read
     std::array<bool, functionCount> present{};
+    // Why functions missing from `present` were not taken, where more is known than that they
+    // are not exported: "Byte0 is exported only under its decorated name _Byte0@4: ...".
+    std::vector<std::string> notes;
     LoadFailure loadFailure = LoadFailure::none;
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
     std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
+    // How unloading it went wrong in its own code (its DLL_PROCESS_DETACH, its destructors), in
+    // the first process, which unloads what it loaded: a fault of the library, though its
+    // functions were checked. `notTried` is never given here.
+    LoadFailure unloadFailure = LoadFailure::none;
+    std::int32_t unloadStatus = 0;
+    double unloadSeconds = 0.0;
     // Files named like the library on the loader's search path that it did not take, when it
     // was searched for by name.
     std::vector<diagnostics::PassedOver> passedOver;
@@ -126,10 +135,14 @@ std::optional<Reply> replyNamed(std::string_view name);
 // How a load of the library failed, in the words of the report; the loader's words when it
 // refused it.
 std::string loadFailureText(const LibraryReport& library);
+// How unloading it failed: "unloading it did not finish within 1.00 s"; empty when it did not.
+std::string unloadFailureText(const LibraryReport& library);
+// How the JSON document names a failed load or unload ("hung"), read back.
+std::optional<LoadFailure> loadFailureNamed(std::string_view name);
 
 // Every contract holds: all functions present, none failed or left uncalled on a Long, no call
-// that did not return once, and, when the field rule is held strictly, no field differs from
-// ours.
+// that did not return once, both libraries unloaded, and, when the field rule is held
+// strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
 
 // The checked builds answer as the earlier ones wherever both were called, and export the same

@@ -2,6 +2,7 @@
 
 #include "Board.h"
 #include "Children.h"
+#include "Convention.h"
 #include "Libraries.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
@@ -16,8 +17,10 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace check {
@@ -57,6 +60,9 @@ struct ProbeEntry {
     std::array<char, 4096> path{};
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
+    std::array<char, 2048> notes{}; // one on each line
+    // Of each function, the bytes of arguments that one call left on the stack (Convention.h).
+    std::array<std::int32_t, functionCount> bytesLeft{};
 };
 
 struct Probe {
@@ -64,6 +70,9 @@ struct Probe {
     std::array<ProbeEntry, loadCount> entries;
     std::atomic<std::uint32_t> loading{0};
     std::atomic<bool> done{false};
+    // Then each library is unloaded again, the last loaded first: which unload is under way,
+    // numbered as the loads are (loadingLibrary(i), then allLoaded once all are unloaded).
+    std::atomic<std::uint32_t> unloading{0};
 };
 
 // What a child is started for: the first number of its task.
@@ -187,12 +196,17 @@ private:
 };
 
 // Waits for a child that loads the libraries, killing it when one load takes longer than the
-// time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
-// was killed.
+// time limit, and, with `callsFollow`, when what it calls after its loads does, and with
+// `unloading`, when one unload does. Empty when it was killed.
 std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading,
-                                     double seconds, Children& children, bool callsFollow = false) {
+                                     double seconds, Children& children, bool callsFollow = false,
+                                     const std::atomic<std::uint32_t>* unloading = nullptr) {
     const auto limit = std::chrono::duration<double>(seconds);
-    std::uint32_t last = loading.load(std::memory_order_acquire);
+    const auto stage = [&] {
+        return std::pair{loading.load(std::memory_order_acquire),
+                         unloading != nullptr ? unloading->load(std::memory_order_acquire) : 0U};
+    };
+    std::pair<std::uint32_t, std::uint32_t> last = stage();
     Stillness still;
     bool killed = false;
     for (;;) {
@@ -202,10 +216,12 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
             }
         }
         // Only the libraries' code is held to the limit: the rest is our own.
-        if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
+        if (const auto now = stage(); now != last) {
             last = now;
             still.moved(Clock::now());
-        } else if (!killed && (inLoad(now) || (callsFollow && now == allLoaded)) &&
+        } else if (!killed &&
+                   (inLoad(now.first) || (callsFollow && now.first == allLoaded) ||
+                    inLoad(now.second)) &&
                    still.over(Clock::now(), limit, children, probe)) {
             children.kill(probe);
             killed = true;
@@ -241,20 +257,55 @@ void loadFailed(CheckReport& report, std::size_t load, const std::optional<Child
     report.error = cannotLoad(load, library);
 }
 
+// An unload that crashed or hung in the library's own code: its fault, though its functions
+// are checked all the same.
+void unloadFailed(LibraryReport& library, const std::optional<ChildEnd>& ended, double timeLimit) {
+    library.unloadFailure = !ended           ? LoadFailure::hung
+                            : ended->crashed ? LoadFailure::crashed
+                                             : LoadFailure::ended;
+    library.unloadStatus = ended ? ended->code : 0;
+    library.unloadSeconds = timeLimit;
+}
+
 // Loads the libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
 // In the probe's process: loads each library and says what it found.
 int runProbe(const Options& options, Probe& probe) {
-    loadAll(options, probe.loading, [&probe](std::size_t i, const LibraryLoad& load) {
-        ProbeEntry& entry = probe.entries[i];
-        entry.loaded = load.loaded;
-        copyText(entry.path, load.path);
-        copyText(entry.error, load.error);
-        for (std::size_t f = 0; f < functionCount; ++f) {
-            entry.present[f] = load.addresses[f] != nullptr;
-        }
-    });
+    const std::array<LibraryLoad, loadCount> loads =
+        loadAll(options, probe.loading, [&probe](std::size_t i, const LibraryLoad& load) {
+            ProbeEntry& entry = probe.entries[i];
+            entry.loaded = load.loaded;
+            copyText(entry.path, load.path);
+            copyText(entry.error, load.error);
+            std::string notes;
+            for (const std::string& note : load.notes) {
+                notes += note + "\n";
+            }
+            copyText(entry.notes, notes);
+            for (std::size_t f = 0; f < functionCount; ++f) {
+                entry.present[f] = load.addresses[f] != nullptr;
+            }
+        });
     probe.done.store(true, std::memory_order_release);
+    // Each function called once as the callers call it, for how it treats the stack: one built
+    // with the other convention would shift the workers' stacks at every call.
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (void* address = loads[i].addresses[f]; address != nullptr) {
+                probe.entries[i].bytesLeft[f] =
+                    argumentBytesLeft(static_cast<Function>(f), address);
+            }
+        }
+    }
+    // A program that unloads a library, or ends, runs its code for that and waits for it: that
+    // code is held to the time limit as its loading is. The workers end without it.
+    for (std::size_t i = loadCount; i-- > 0;) {
+        if (loads[i].handle != nullptr) {
+            probe.unloading.store(loadingLibrary(i), std::memory_order_release);
+            platform::closeLibrary(loads[i].handle);
+        }
+    }
+    probe.unloading.store(allLoaded, std::memory_order_release);
     return 0;
 }
 
@@ -345,8 +396,9 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     if (!child) {
         return children.error();
     }
-    const std::optional<ChildEnd> ended =
-        waitForProbe(*child, (*probe).loading, options.timeLimit, children);
+    // The loads, the calls after them, and the unloads, each within the time limit.
+    const std::optional<ChildEnd> ended = waitForProbe(*child, (*probe).loading, options.timeLimit,
+                                                       children, true, &(*probe).unloading);
     const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
     const bool done = (*probe).done.load(std::memory_order_acquire);
     const std::size_t reached = done ? loadCount : loadedBefore(loading);
@@ -361,6 +413,18 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
+        for (std::string_view notes = entry.notes.data(); !notes.empty();) {
+            const std::size_t end = std::min(notes.find('\n'), notes.size());
+            library.notes.emplace_back(notes.substr(0, end));
+            notes.remove_prefix(std::min(end + 1, notes.size()));
+        }
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] && entry.bytesLeft[f] != 0) {
+                library.present[f] = false; // not called
+                library.notes.push_back(
+                    conventionNote(static_cast<Function>(f), entry.bytesLeft[f]));
+            }
+        }
         if (!library.loaded) {
             error += (error.empty() ? "" : "\n") + cannotLoad(i, library);
             continue;
@@ -369,6 +433,10 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         library.sha256 = Sha256::ofFile(file).value_or("");
     }
     if (done) {
+        if (const std::uint32_t unloading = (*probe).unloading.load(std::memory_order_acquire);
+            inLoad(unloading)) {
+            unloadFailed(reportOf(report, libraryAt(unloading)), ended, options.timeLimit);
+        }
         return error;
     }
     if (!inLoad(loading)) {

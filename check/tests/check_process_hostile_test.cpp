@@ -206,6 +206,53 @@ TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
     EXPECT_EQ(document["libraries"][1]["loadFailure"]["outcome"], "not tried");
 }
 
+TEST(Hostile, AnUnloadThatNeverEndsOrCrashesIsTheLibrarysFault) {
+    struct Case {
+        const char* fault;
+        std::string outcome;
+        std::string text;
+    };
+    const std::array<Case, 2> cases = {{
+        {"unload_hangs", "hung", "unloading it did not finish within 1.00 s"},
+        {"unload_crashes", "crashed",
+         "unloading it ended the process with signal 11 (Segmentation fault)"},
+    }};
+    const TemporaryFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string file = fixture(c.fault, "libquarnel.so");
+        const std::vector<std::string> arguments =
+            against(file, referenceTlbinf32(), "0:1000", {"--time-limit", "1"});
+        const Finished text = run(arguments);
+        EXPECT_EQ(text.status, 1) << text.out << text.err;
+        EXPECT_NE(text.out.find("exports Byte0 Byte1 Byte2 Byte3 DwordFromBytes ParseDword\n" +
+                                std::string(10, ' ') + c.text + "\n"),
+                  std::string::npos)
+            << text.out;
+        // The functions are checked all the same.
+        EXPECT_TRUE(std::regex_search(text.out, std::regex("\nByte0 +1001 +0 +0\n"))) << text.out;
+        EXPECT_NE(text.out.find("\nContracts fail: unloading quarnel\n"), std::string::npos)
+            << text.out;
+        EXPECT_LT(text.seconds, 20.0);
+
+        std::vector<std::string> json = arguments;
+        json.emplace_back("--json");
+        const Finished report = run(json);
+        EXPECT_EQ(report.status, 1);
+        const nlohmann::json document = nlohmann::json::parse(report.out);
+        EXPECT_FALSE(document["holds"].get<bool>());
+        EXPECT_EQ(document["libraries"][0]["unloadFailure"]["outcome"], c.outcome);
+        EXPECT_EQ(document["libraries"][0]["unloadFailure"]["text"], c.text);
+        // Joined, the report keeps it.
+        const std::string part = scratch / (std::string(c.fault) + ".json");
+        std::ofstream(part, std::ios::binary) << report.out;
+        const Finished joined = run({"--merge", part, "--range", "0:1000"});
+        EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
+        EXPECT_NE(joined.out.find(std::string(10, ' ') + c.text + "\n"), std::string::npos)
+            << joined.out;
+    }
+}
+
 // Waits up to five seconds for each process named in `pids` to be gone, or dead and waiting
 // for whoever inherited it to reap it.
 void expectGone(const std::string& pids) {

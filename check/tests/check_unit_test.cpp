@@ -1,9 +1,10 @@
 // The pieces of quarnel-check that need no library: SHA-256, the reference rules, the command
 // line, how the first counterexamples are kept, the text of a JUnit document, how a report
-// file is written, and how a worker's other exports are named.
+// file is written, how a worker's other exports are named, and what the progress bar says.
 #include "Contract.h"
 #include "Junit.h"
 #include "Options.h"
+#include "Progress.h"
 #include "Report.h"
 #include "ReportFile.h"
 #include "Sha256.h"
@@ -300,6 +301,27 @@ TEST(FirstExamples, ForgettingOneKeepsTheOthersInOrder) {
     examples.forget(40);
     EXPECT_EQ(examples.count, 2U);
     EXPECT_EQ(examples.kept, 2U);
+}
+
+TEST(Progress, SaysTheTimeLeftFromThePaceUntilProgressStandsStill) {
+    struct Case {
+        double fraction, elapsed, still, expected;
+        const char* text;
+    };
+    const std::array<Case, 7> cases = {{
+        {0.25, 30, 0, 0, " 25%  30 s, about 1:30 min left"},
+        {0.25, 30, 0.9, 0, " 25%  30 s, about 1:30 min left"},
+        {0.005, 3, 0, 600, "  0%  3 s of about 10:00 min"},
+        {0.005, 3, 0, 0, "  0%  3 s"},
+        // A call that hangs is waited for: the pace says nothing of how long.
+        {0.999, 12, 4, 0, " 99%  12 s, no progress for 4 s"},
+        {0.0, 2, 2, 600, "  0%  2 s, no progress for 2 s"},
+        {1.0, 12, 4, 0, "100%  12 s"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(check::progressText(c.fraction, c.elapsed, c.still, c.expected), c.text);
+    }
 }
 
 struct XmlCase {
