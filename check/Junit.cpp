@@ -216,6 +216,16 @@ TestCase notRepeatedCase(const CheckReport& report, const Options& options) {
     return test;
 }
 
+// A library whose unloading crashed or hung: its functions were checked, but the library is at
+// fault all the same, and its case says so.
+TestCase unloadCase(const LibraryReport& library, Library which) {
+    TestCase test{std::string(libraryName(which)), "unloading", TestCase::Result::error};
+    test.type = "unload";
+    test.message = sanitize(unloadFailureText(library));
+    test.details = sanitize(library.path) + ": " + test.message + "\n";
+    return test;
+}
+
 TestCase fieldRuleCase(const CheckReport& report, const Options& options) {
     TestCase test{std::string(libraryName(Library::quarnel)), "ParseDword field rule"};
     const FunctionReport& parseDword = report.functions[index(Function::ParseDword)];
@@ -302,6 +312,11 @@ std::vector<TestSuite> suitesOf(const CheckReport& report, const Options& option
     contracts.cases.push_back(fieldRuleCase(report, options));
     if (report.notRepeated.count != 0) {
         contracts.cases.push_back(notRepeatedCase(report, options));
+    }
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        if (report.libraries[i].unloadFailure != LoadFailure::none) {
+            contracts.cases.push_back(unloadCase(report.libraries[i], static_cast<Library>(i)));
+        }
     }
     suites.push_back(std::move(contracts));
     if (report.comparison.any()) {

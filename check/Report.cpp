@@ -697,6 +697,7 @@ std::string unloadFailureText(const LibraryReport& library) {
                std::to_string(library.unloadStatus);
     case LoadFailure::none:
     case LoadFailure::notTried:
+    case LoadFailure::otherExports:
         break;
     }
     return {};

@@ -418,6 +418,16 @@ TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
          "<testcase classname=\"quarnel-check\" name=\"check\">\n      <error message=\"cannot "
          "load quarnel from q.so: loading it again in a worker process did not find Byte1, which "
          "the first process found\" type=\"load\">"},
+        {"a library whose unloading hung",
+         [](check::CheckReport& report) {
+             check::LibraryReport& library = report.libraries[0];
+             library.path = "/q/libquarnel.so";
+             library.unloadFailure = check::LoadFailure::hung;
+             library.unloadSeconds = 5.0;
+         },
+         "<testcase classname=\"quarnel\" name=\"unloading\">\n      <error message=\"unloading "
+         "it did not finish within 5.00 s\" type=\"unload\">/q/libquarnel.so: unloading it did "
+         "not finish within 5.00 s\n</error>\n"},
     };
     const check::Options options;
     const std::string clean = check::junitReport(cleanReport(), options);
