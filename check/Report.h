@@ -43,6 +43,9 @@ struct LibraryReport {
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
+    // What the first process found exported, functions not taken for their convention
+    // included: what a worker's load must find too.
+    std::array<bool, functionCount> found{};
     std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
     // How unloading it went wrong in its own code (its DLL_PROCESS_DETACH, its destructors), in
     // the first process, which unloads what it loaded: a fault of the library, though its

@@ -413,6 +413,7 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
+        library.found = entry.present;
         for (std::string_view notes = entry.notes.data(); !notes.empty();) {
             const std::size_t end = std::min(notes.find('\n'), notes.size());
             library.notes.emplace_back(notes.substr(0, end));
@@ -652,9 +653,9 @@ private:
         settled.against = report_.comparison.against;
         for (std::size_t f = 0; f < functionCount; ++f) {
             const std::size_t library = index(libraryOf(static_cast<Function>(f)));
-            settled.exported[index(Build::current)][f] = report_.libraries[library].present[f];
+            settled.exported[index(Build::current)][f] = report_.libraries[library].found[f];
             settled.exported[index(Build::earlier)][f] =
-                report_.comparison.earlier[library].present[f];
+                report_.comparison.earlier[library].found[f];
         }
         settled.resumed = resume.has_value();
         settled.resume = resume.value_or(Resume{});
