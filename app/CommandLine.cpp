@@ -2,6 +2,10 @@
 
 #include "Identity.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace commandline {
@@ -32,6 +36,24 @@ std::string helpText() {
 
 std::string versionText() {
     return std::string(identity::applicationTitle) + " " + identity::version + "\n";
+}
+
+int answer(Request request) {
+    const bool help = request == Request::help;
+    const std::string text = help ? helpText() : versionText();
+#ifdef SIGPIPE
+    // A reader that has gone is a failure to say, as a full disk is, not a signal to die of.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0) {
+        return 0;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write the %s: %s\n", identity::applicationTitle,
+                 help ? "help" : "version", std::strerror(error));
+    return cannotWrite;
 }
 
 } // namespace commandline

@@ -15,4 +15,12 @@ Request requestOf(int argc, const char* const* argv) noexcept;
 std::string helpText();
 std::string versionText();
 
+// Exit status when --help or --version could not write its text (a full disk, a closed
+// standard output, a pipe whose reader has gone).
+constexpr int cannotWrite = 2;
+
+// Answers --help or --version on standard output: 0 once the text is all out, else
+// cannotWrite, with a line on standard error that says why.
+int answer(Request request);
+
 } // namespace commandline

@@ -3,19 +3,12 @@
 #include "DisplayCheck.h"
 #include "Form1.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
-    switch (commandline::requestOf(argc, argv)) {
-    case commandline::Request::help:
-        std::fputs(commandline::helpText().c_str(), stdout);
-        return EXIT_SUCCESS;
-    case commandline::Request::version:
-        std::fputs(commandline::versionText().c_str(), stdout);
-        return EXIT_SUCCESS;
-    case commandline::Request::run:
-        break;
+    if (const commandline::Request request = commandline::requestOf(argc, argv);
+        request != commandline::Request::run) {
+        return commandline::answer(request);
     }
     // The toolkit sees the program's name alone: its own options (-stylesheet FILE and the
     // like) could make it read files, and the program reads none.

@@ -37,8 +37,6 @@ struct Difference {
     std::array<Answer, buildCount> answers{};
 };
 
-constexpr std::size_t differencesShown = 5;
-
 // What the callers keep of a result: the low 8 bits of a Byte, all 32 bits of a Long.
 constexpr std::uint32_t keptOf(Function function, std::uint32_t raw) noexcept {
     switch (function) {
@@ -69,7 +67,7 @@ constexpr std::size_t index(Build build) noexcept {
 
 struct CompareTally {
     std::array<std::array<std::uint64_t, functionCount>, shareCount> compared{};
-    std::array<std::array<FirstExamples<differencesShown, Difference>, functionCount>, shareCount>
+    std::array<std::array<FirstExamples<examplesKept, Difference>, functionCount>, shareCount>
         differences{};
     // Each function's last two differences found in the sweep.
     std::array<LatestTwo, functionCount> latest{};

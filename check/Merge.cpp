@@ -1,250 +1,30 @@
 #include "Merge.h"
 
 #include "Board.h"
+#include "ReadReport.h"
 #include "Sanitize.h"
-#include "Version.h"
 
 #include <algorithm>
-#include <fstream>
-#include <nlohmann/json.hpp>
+#include <array>
 #include <set>
-#include <sstream>
 
 namespace check {
 
 namespace {
 
-using Json = nlohmann::json;
+using Piece = ReadReport;
 
-// One report as read back, with the file it came from.
-struct Piece {
-    std::string file;
-    CheckReport report;
-    Options options;
-};
-
-// Refuses a report whose document lacks what a report of ours always has.
-class Unreadable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-const Json& field(const Json& json, const char* name) {
-    if (!json.is_object() || !json.contains(name)) {
-        throw Unreadable(std::string("it has no \"") + name + "\"");
+std::string secondsText(double seconds) {
+    std::string text = std::to_string(seconds);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.ends_with('.')) {
+        text.pop_back();
     }
-    return json.at(name);
+    return text;
 }
 
-std::uint32_t rawOf(const Json& number) {
-    return number.is_number_unsigned() ? number.get<std::uint32_t>()
-                                       : bits(number.get<std::int32_t>());
-}
-
-Example exampleFrom(const Json& json) {
-    Example example;
-    example.order = field(json, "order").get<std::uint64_t>();
-    example.value = field(json, "long").get<std::int32_t>();
-    example.arguments = field(json, "arguments").get<std::array<std::uint32_t, 4>>();
-    example.stage = static_cast<Stage>(field(json, "stage").get<unsigned>() % stagesPerLong);
-    example.status = json.value("status", 0);
-    if (json.contains("outcome")) {
-        example.outcome =
-            outcomeNamed(json.at("outcome").get<std::string>()).value_or(Outcome::wrong);
-    }
-    if (json.contains("first")) {
-        example.first = outcomeNamed(json.at("first").get<std::string>()).value_or(Outcome::wrong);
-    }
-    if (json.contains("expected")) {
-        example.expected = rawOf(json.at("expected"));
-        example.got = rawOf(json.at("got"));
-    }
-    return example;
-}
-
-Answer answerFrom(const Json& json) {
-    Answer answer;
-    answer.reply = replyNamed(field(json, "reply").get<std::string>()).value_or(Reply::answered);
-    if (answer.reply == Reply::answered) {
-        answer.value = rawOf(field(json, "value"));
-    } else {
-        answer.status = field(json, "status").get<std::int32_t>();
-    }
-    return answer;
-}
-
-Difference differenceFrom(const Json& json) {
-    Difference difference;
-    difference.order = field(json, "order").get<std::uint64_t>();
-    difference.call.order = difference.order;
-    difference.call.value = field(json, "long").get<std::int32_t>();
-    difference.call.arguments = field(json, "arguments").get<std::array<std::uint32_t, 4>>();
-    difference.call.stage =
-        static_cast<Stage>(field(json, "stage").get<unsigned>() % stagesPerLong);
-    difference.answers[index(Build::current)] = answerFrom(field(json, "new"));
-    difference.answers[index(Build::earlier)] = answerFrom(field(json, "old"));
-    return difference;
-}
-
-WordRuns runsFrom(const Json& json) {
-    WordRuns runs;
-    for (const Json& run : json) {
-        runs.push_back(run.get<std::array<std::uint32_t, 2>>());
-    }
-    return runs;
-}
-
-LibraryReport libraryFrom(const Json& json, Library which) {
-    LibraryReport library;
-    library.fileName = field(json, "fileName").get<std::string>();
-    library.loaded = field(json, "loaded").get<bool>();
-    if (!library.loaded) {
-        throw Unreadable("a library in it was not loaded");
-    }
-    library.path = field(json, "path").get<std::string>();
-    library.sha256 = field(json, "sha256").get<std::string>();
-    const Json& exports = field(json, "exports");
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        const auto function = static_cast<Function>(f);
-        if (libraryOf(function) == which) {
-            library.present[f] = exports.value(std::string(functionName(function)), false);
-        }
-    }
-    return library;
-}
-
-std::optional<Function> functionNamed(const std::string& name) {
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        if (functionName(static_cast<Function>(f)) == name) {
-            return static_cast<Function>(f);
-        }
-    }
-    return std::nullopt;
-}
-
-Piece pieceFrom(const std::string& file, const Json& json) {
-    if (json.value("tool", "") != toolName) {
-        throw Unreadable(std::string("it is not a report of ") + toolName);
-    }
-    if (field(json, "format") != jsonFormat) {
-        throw Unreadable("its format is " + field(json, "format").dump() + ", not " +
-                         std::to_string(jsonFormat));
-    }
-    if (json.contains("error")) {
-        throw Unreadable("it holds no check: " + json.at("error").get<std::string>());
-    }
-    Piece piece;
-    piece.file = file;
-    CheckReport& report = piece.report;
-    const Json& libraries = field(json, "libraries");
-    for (std::size_t i = 0; i < libraryCount && i < libraries.size(); ++i) {
-        report.libraries[i] = libraryFrom(libraries[i], static_cast<Library>(i));
-    }
-    const Json& range = field(json, "range");
-    piece.options.first = field(range, "first").get<std::int32_t>();
-    piece.options.last = field(range, "last").get<std::int32_t>();
-    report.longs = field(range, "longs").get<std::uint64_t>();
-    report.jobs = field(json, "jobs").get<unsigned>();
-    report.seconds = field(json, "seconds").get<double>();
-    report.calls = field(json, "calls").get<std::uint64_t>();
-
-    for (const Json& row : field(json, "functions")) {
-        const std::optional<Function> function =
-            functionNamed(field(row, "name").get<std::string>());
-        if (!function) {
-            throw Unreadable("it names a function " + row.at("name").dump());
-        }
-        FunctionReport& entry = report.functions[index(*function)];
-        entry.present = field(row, "present").get<bool>();
-        entry.calls = field(row, "calls").get<std::uint64_t>();
-        entry.stopped = field(row, "stopped").get<bool>();
-        entry.unreturned = row.value("unreturned", std::uint64_t{0});
-        for (const Json& example : field(row, "counterexamples")) {
-            entry.failures.insert(exampleFrom(example));
-        }
-        entry.failures.count = field(row, "failures").get<std::uint64_t>();
-        if (row.contains("words")) {
-            entry.words = runsFrom(row.at("words"));
-            entry.failedWords = runsFrom(field(row, "failedWords"));
-        }
-    }
-    if (json.contains("libraryOutput")) {
-        report.output.bytes = field(json.at("libraryOutput"), "bytes").get<std::uint64_t>();
-        report.output.firstLine = field(json.at("libraryOutput"), "firstLine").get<std::string>();
-    }
-    const Json& rule = field(json, "fieldRule");
-    report.fieldCalls = field(rule, "calls").get<std::uint64_t>();
-    piece.options.strictField = field(rule, "strict").get<bool>();
-    for (const Json& difference : field(rule, "first")) {
-        Example example;
-        example.value = field(difference, "long").get<std::int32_t>();
-        example.arguments = {bits(example.value), field(difference, "start").get<std::uint32_t>(),
-                             field(difference, "length").get<std::uint32_t>(), 0};
-        example.expected = rawOf(field(difference, "ours"));
-        example.got = rawOf(field(difference, "library"));
-        example.order = report.fieldDifferences.kept;
-        report.fieldDifferences.insert(example);
-    }
-    report.fieldDifferences.count = field(rule, "differences").get<std::uint64_t>();
-
-    if (json.contains("comparison")) {
-        const Json& comparisonJson = json.at("comparison");
-        ComparisonReport& comparison = report.comparison;
-        for (const Json& library : field(comparisonJson, "earlier")) {
-            const std::string name = field(library, "name").get<std::string>();
-            const Library which =
-                name == libraryName(Library::quarnel) ? Library::quarnel : Library::tlbinf32;
-            comparison.against[index(which)] = true;
-            comparison.earlier[index(which)] = libraryFrom(library, which);
-        }
-        const Json& parseLongs = field(comparisonJson, "parseLongs");
-        comparison.parseLongsAll = parseLongs.is_string();
-        comparison.parseLongs = parseLongs.is_number() ? parseLongs.get<std::uint64_t>() : 0;
-        for (const Json& row : field(comparisonJson, "functions")) {
-            const std::optional<Function> function =
-                functionNamed(field(row, "name").get<std::string>());
-            if (!function || row.contains("missing")) {
-                continue;
-            }
-            const std::size_t f = index(*function);
-            comparison.stopped[f] = field(row, "stopped").get<bool>();
-            for (const Share share : {Share::ofRange, Share::sampled}) {
-                const Json& part = field(row, share == Share::ofRange ? "ofRange" : "sampled");
-                auto& kept = comparison.tally.differences[index(share)][f];
-                for (const Json& difference : field(part, "first")) {
-                    kept.insert(differenceFrom(difference));
-                }
-                kept.count = field(part, "differences").get<std::uint64_t>();
-                comparison.tally.compared[index(share)][f] =
-                    field(part, "inputs").get<std::uint64_t>();
-            }
-        }
-    }
-    piece.options.parseLongs = report.comparison.parseLongs;
-    piece.options.parseLongsAll = report.comparison.parseLongsAll;
-    return piece;
-}
-
-Piece readPiece(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + sanitize(file) + ": " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        return pieceFrom(file, Json::parse(text.str()));
-    } catch (const Unreadable& error) {
-        throw std::runtime_error(sanitize(file) +
-                                 " is not a report to join: " + sanitize(error.what()));
-    } catch (const Json::exception& error) {
-        throw std::runtime_error(sanitize(file) +
-                                 " is not a report to join: " + sanitize(error.what()));
-    }
-}
-
-// What must be the same in every report: the libraries, by their digests, and the options
-// that decide what is checked.
+// What must be the same in every report: the libraries, by their digests and what they
+// export, and the options that decide what is checked and shown.
 std::string mismatch(const Piece& a, const Piece& b) {
     for (std::size_t i = 0; i < libraryCount; ++i) {
         const std::string name(libraryName(static_cast<Library>(i)));
@@ -252,11 +32,17 @@ std::string mismatch(const Piece& a, const Piece& b) {
             return "they checked different " + name + " builds (SHA-256 " +
                    a.report.libraries[i].sha256 + " and " + b.report.libraries[i].sha256 + ")";
         }
+        if (a.report.libraries[i].present != b.report.libraries[i].present) {
+            return "the same " + name + " build exported different functions to them";
+        }
         const ComparisonReport& ca = a.report.comparison;
         const ComparisonReport& cb = b.report.comparison;
         if (ca.against[i] != cb.against[i] ||
             (ca.against[i] && ca.earlier[i].sha256 != cb.earlier[i].sha256)) {
             return "they held " + name + " against different earlier builds";
+        }
+        if (ca.against[i] && ca.earlier[i].present != cb.earlier[i].present) {
+            return "the same earlier " + name + " build exported different functions to them";
         }
     }
     if (a.options.strictField != b.options.strictField) {
@@ -266,7 +52,120 @@ std::string mismatch(const Piece& a, const Piece& b) {
         a.options.parseLongsAll != b.options.parseLongsAll) {
         return "they compared ParseDword on different Longs (--parse-longs)";
     }
+    if (a.options.timeLimit != b.options.timeLimit) {
+        return "they were made with different time limits (--time-limit " +
+               secondsText(a.options.timeLimit) + " and " + secondsText(b.options.timeLimit) + ")";
+    }
+    if (a.options.examples != b.options.examples) {
+        return "they show different numbers of counterexamples (--examples " +
+               std::to_string(a.options.examples) + " and " + std::to_string(b.options.examples) +
+               ")";
+    }
     return {};
+}
+
+bool sameExample(const Example& a, const Example& b) {
+    return a.order == b.order && a.value == b.value && a.arguments == b.arguments &&
+           a.expected == b.expected && a.got == b.got && a.status == b.status &&
+           a.stage == b.stage && a.outcome == b.outcome && a.first == b.first;
+}
+
+bool sameAnswer(const Answer& a, const Answer& b) {
+    return a.reply == b.reply && a.value == b.value && a.status == b.status;
+}
+
+bool sameDifference(const Difference& a, const Difference& b) {
+    return sameExample(a.call, b.call) && sameAnswer(a.answers[0], b.answers[0]) &&
+           sameAnswer(a.answers[1], b.answers[1]);
+}
+
+template <std::size_t Kept, typename Item, typename Same>
+bool sameFirst(const FirstExamples<Kept, Item>& a, const FirstExamples<Kept, Item>& b, Same same) {
+    return a.count == b.count && a.kept == b.kept &&
+           std::equal(a.first.begin(), a.first.begin() + a.kept, b.first.begin(), same);
+}
+
+std::string rowSummary(const FunctionReport& row) {
+    return std::to_string(row.calls) + " calls, " + std::to_string(row.failures.count) +
+           " failures, " + std::to_string(row.unreturned.size()) + " unreturned" +
+           (row.uncalled != 0 ? ", " + std::to_string(row.uncalled) + " not made" : "");
+}
+
+// The work that does not depend on the range (ParseDword's contract on fieldLongs(), its field
+// rule there, and the sampled share of the comparison) comes out alike in every report of the
+// same builds; where it did not, one of them ran where a library behaves otherwise, and no
+// join of the two is the report of one check.
+std::string repeatedDiffer(const Piece& a, const Piece& b) {
+    const auto both = [&](const std::string& first, const std::string& second) {
+        return first + " in " + sanitize(a.file) + ", " + second + " in " + sanitize(b.file);
+    };
+    const FunctionReport& rowA = a.report.functions[index(Function::ParseDword)];
+    const FunctionReport& rowB = b.report.functions[index(Function::ParseDword)];
+    if (rowA.calls != rowB.calls || rowA.stopped != rowB.stopped ||
+        rowA.uncalled != rowB.uncalled || !sameFirst(rowA.failures, rowB.failures, sameExample) ||
+        !std::equal(rowA.unreturned.begin(), rowA.unreturned.end(), rowB.unreturned.begin(),
+                    rowB.unreturned.end(), sameExample)) {
+        return "every report checks ParseDword's contract on the same Longs, and theirs differ: " +
+               both(rowSummary(rowA), rowSummary(rowB));
+    }
+    if (a.report.fieldCalls != b.report.fieldCalls ||
+        !sameFirst(a.report.fieldDifferences, b.report.fieldDifferences, sameExample)) {
+        return "every report holds ParseDword's field rule against ours on the same Longs, and "
+               "theirs differ: " +
+               both(std::to_string(a.report.fieldDifferences.count) + " of " +
+                        std::to_string(a.report.fieldCalls) + " calls differ",
+                    std::to_string(b.report.fieldDifferences.count) + " of " +
+                        std::to_string(b.report.fieldCalls));
+    }
+    const CompareTally& ta = a.report.comparison.tally;
+    const CompareTally& tb = b.report.comparison.tally;
+    const std::size_t sampled = index(Share::sampled);
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        if (ta.compared[sampled][f] != tb.compared[sampled][f] ||
+            !sameFirst(ta.differences[sampled][f], tb.differences[sampled][f], sameDifference)) {
+            const std::string name(functionName(static_cast<Function>(f)));
+            const auto summary = [&](const CompareTally& t) {
+                return std::to_string(t.differences[sampled][f].count) + " of " +
+                       std::to_string(t.compared[sampled][f]) + " inputs differ";
+            };
+            return "every report compares " + name +
+                   " on the same inputs besides those of its range, and theirs differ: " +
+                   both(summary(ta), summary(tb));
+        }
+    }
+    return {};
+}
+
+// "the Long 5", "the Longs 5 to 9", "the Longs 1 to 3 and 5 to 9".
+std::string longsText(const std::vector<std::array<std::int64_t, 2>>& runs) {
+    std::string text = runs.size() == 1 && runs[0][0] == runs[0][1] ? "the Long " : "the Longs ";
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ";
+        text += std::to_string(runs[i][0]);
+        if (runs[i][1] != runs[i][0]) {
+            text += " to " + std::to_string(runs[i][1]);
+        }
+    }
+    return text;
+}
+
+// The Longs from `first` to `last` that no report checked; none when the reports, sorted by
+// their first Long and not overlapping, cover them all.
+std::vector<std::array<std::int64_t, 2>> leftOut(const std::vector<Piece>& pieces,
+                                                 std::int32_t first, std::int32_t last) {
+    std::vector<std::array<std::int64_t, 2>> runs;
+    std::int64_t next = first;
+    const auto gap = [&](std::int64_t to) {
+        if (next <= to) {
+            runs.push_back({next, to});
+        }
+    };
+    for (const Piece& piece : pieces) {
+        gap(piece.options.first - std::int64_t{1});
+        next = std::int64_t{piece.options.last} + 1;
+    }
+    gap(last);
+    return runs;
 }
 
 template <std::size_t Kept, typename Item>
@@ -311,19 +210,30 @@ WordRuns runsOf(const std::set<std::uint32_t>& keys) {
 }
 
 // lobyte or hibyte, whose bytes are asked for once per word however many Longs give it: a word
-// that two reports both checked counts once, as in one check of the whole.
+// that two reports both checked counts once, as in one check of the whole, and so does a word
+// whose call did not return in both.
 void joinWordFunction(FunctionReport& into, const std::vector<Piece>& pieces, std::size_t f,
                       const std::vector<std::uint64_t>& shifts) {
     std::set<std::uint32_t> words;
     std::set<std::uint32_t> failed;
+    std::set<std::uint32_t> unreturned;
     std::uint64_t calls = 0;
     std::uint64_t failures = 0;
-    std::uint64_t unreturned = 0;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const FunctionReport& row = pieces[p].report.functions[f];
-        unreturned += row.unreturned;
         calls += row.calls - std::min(row.calls, countOf(row.words));
-        failures += row.failures.count - std::min(row.failures.count, countOf(row.failedWords));
+        std::uint64_t ownFailures = row.failures.count - row.unreturned.size();
+        ownFailures -= std::min(ownFailures, countOf(row.failedWords));
+        failures += ownFailures;
+        for (Example example : row.unreturned) {
+            const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
+            if (key != WordMemo::noKey && !unreturned.insert(key).second) {
+                continue; // shown already, from a report of lower Longs
+            }
+            example.order += shifts[p];
+            into.unreturned.push_back(example);
+            ++failures;
+        }
         const std::set<std::uint32_t> these = keysOf(row.words);
         words.insert(these.begin(), these.end());
         const std::set<std::uint32_t> bad = keysOf(row.failedWords);
@@ -342,50 +252,64 @@ void joinWordFunction(FunctionReport& into, const std::vector<Piece>& pieces, st
     into.failedWords = runsOf(failed);
     into.calls = calls + words.size();
     into.failures.count = failures + failed.size();
-    into.unreturned = unreturned;
 }
 
 CheckReport join(const std::vector<Piece>& pieces) {
+    // ParseDword's contract, the field rule and the sampled comparison, alike in every report
+    // (repeatedDiffer), come from the first; the rest is added up.
     CheckReport joined = pieces.front().report;
-    joined.joined = pieces.size();
+    joined.joined = 0;
     joined.longs = 0;
     joined.seconds = 0.0;
     joined.jobs = 0;
+    joined.output = {};
+    joined.notRepeated = {};
     ComparisonReport& comparison = joined.comparison;
     for (std::size_t f = 0; f < functionCount; ++f) {
         if (static_cast<Function>(f) != Function::ParseDword) {
-            // ParseDword's contract is checked on fieldLongs(), the same in every report.
             joined.functions[f].calls = 0;
-            joined.functions[f].unreturned = 0;
+            joined.functions[f].uncalled = 0;
+            joined.functions[f].unreturned.clear();
             joined.functions[f].failures = {};
+            joined.functions[f].stopped = false;
         }
+        comparison.stopped[f] = false;
         comparison.tally.compared[index(Share::ofRange)][f] = 0;
         comparison.tally.differences[index(Share::ofRange)][f] = {};
     }
     const std::int64_t first = pieces.front().options.first;
     std::vector<std::uint64_t> shifts;
+    std::vector<std::uint64_t> sweepShifts;
     for (const Piece& piece : pieces) {
         shifts.push_back(static_cast<std::uint64_t>(piece.options.first - first));
+        sweepShifts.push_back(shifts.back() * stagesPerLong);
     }
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const CheckReport& report = pieces[p].report;
+        joined.joined += std::max<std::size_t>(report.joined, 1);
         joined.longs += report.longs;
         joined.seconds += report.seconds;
         joined.jobs += report.jobs;
-        if (p != 0) {
-            joined.output.bytes += report.output.bytes;
-            if (joined.output.firstLine.empty()) {
-                joined.output.firstLine = report.output.firstLine;
-            }
+        addShifted(joined.notRepeated, report.notRepeated, sweepShifts[p]);
+        joined.output.bytes += report.output.bytes;
+        if (joined.output.firstLine.empty()) {
+            joined.output.firstLine = report.output.firstLine;
         }
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
             FunctionReport& row = joined.functions[f];
-            row.stopped = row.stopped || report.functions[f].stopped;
+            const FunctionReport& part = report.functions[f];
+            if (function != Function::ParseDword) {
+                row.stopped = row.stopped || part.stopped;
+                row.uncalled += part.uncalled;
+            }
             if (function != Function::ParseDword && !calledPerWord(function)) {
-                row.calls += report.functions[f].calls;
-                row.unreturned += report.functions[f].unreturned;
-                addShifted(row.failures, report.functions[f].failures, shifts[p] * stagesPerLong);
+                row.calls += part.calls;
+                addShifted(row.failures, part.failures, sweepShifts[p]);
+                for (Example example : part.unreturned) {
+                    example.order += sweepShifts[p];
+                    row.unreturned.push_back(example);
+                }
             }
             comparison.stopped[f] = comparison.stopped[f] || report.comparison.stopped[f];
             // Compared on the range: the sweep's functions, and ParseDword on every Long.
@@ -399,16 +323,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
         }
     }
     for (const Function function : {Function::lobyte, Function::hibyte}) {
-        const std::vector<std::uint64_t> sweepShifts = [&] {
-            std::vector<std::uint64_t> scaled;
-            for (const std::uint64_t shift : shifts) {
-                scaled.push_back(shift * stagesPerLong);
-            }
-            return scaled;
-        }();
-        FunctionReport& row = joined.functions[index(function)];
-        row.failures = {};
-        joinWordFunction(row, pieces, index(function), sweepShifts);
+        joinWordFunction(joined.functions[index(function)], pieces, index(function), sweepShifts);
     }
     joined.calls = totalCalls(joined);
     return joined;
@@ -416,44 +331,67 @@ CheckReport join(const std::vector<Piece>& pieces) {
 
 } // namespace
 
-Joined joinReports(const std::vector<std::string>& files) {
+Joined joinReports(const std::vector<std::string>& files, std::int32_t first, std::int32_t last) {
     Joined result;
     std::vector<Piece> pieces;
     try {
         for (const std::string& file : files) {
-            pieces.push_back(readPiece(file));
+            pieces.push_back(readReport(file));
         }
-    } catch (const std::runtime_error& error) {
+    } catch (const NotAReport& error) {
         result.error = error.what();
         return result;
     }
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.options.first < b.options.first; });
+    const Piece& lowest = pieces.front();
     for (std::size_t p = 1; p < pieces.size(); ++p) {
         const Piece& before = pieces[p - 1];
         const Piece& piece = pieces[p];
-        const std::string names = sanitize(before.file) + " and " + sanitize(piece.file);
-        if (const std::string why = mismatch(pieces.front(), piece); !why.empty()) {
-            result.error = "cannot join " + sanitize(pieces.front().file) + " and " +
-                           sanitize(piece.file) + ": " + why;
+        const std::string names = sanitize(lowest.file) + " and " + sanitize(piece.file);
+        if (const std::string why = mismatch(lowest, piece); !why.empty()) {
+            result.error = "cannot join " + names + ": " + why;
             return result;
         }
-        const std::int64_t next = std::int64_t{before.options.last} + 1;
-        if (piece.options.first < next) {
-            result.error = "cannot join " + names + ": both checked the Longs " +
-                           std::to_string(piece.options.first) + " to " +
-                           std::to_string(std::min(before.options.last, piece.options.last));
+        if (piece.options.first <= before.options.last) {
+            result.error = "cannot join " + sanitize(before.file) + " and " + sanitize(piece.file) +
+                           ": both checked " +
+                           longsText({{piece.options.first,
+                                       std::min(before.options.last, piece.options.last)}});
             return result;
         }
-        if (piece.options.first > next) {
-            result.error = "cannot join " + names + ": neither checked the Longs " +
-                           std::to_string(next) + " to " + std::to_string(piece.options.first - 1);
+        if (const std::string why = repeatedDiffer(lowest, piece); !why.empty()) {
+            result.error = "cannot join " + names + ": " + why;
             return result;
         }
     }
-    result.options = pieces.front().options;
+    const std::string range = "--range " + std::to_string(first) + ":" + std::to_string(last);
+    if (lowest.options.first < first || pieces.back().options.last > last) {
+        result.error = "cannot join the reports: they checked Longs outside " + range + " (from " +
+                       std::to_string(lowest.options.first) + " to " +
+                       std::to_string(pieces.back().options.last) + ")";
+        return result;
+    }
+    if (const auto runs = leftOut(pieces, first, last); !runs.empty()) {
+        const Options every;
+        const bool all = first == every.first && last == every.last;
+        result.error = "cannot join the reports: none of them checked " + longsText(runs) +
+                       ", of " + (all ? "every Long (--range says which to join)" : range);
+        return result;
+    }
+    result.options = lowest.options;
     result.options.last = pieces.back().options.last;
     result.report = join(pieces);
+    // The join is as bad as its worst part, whatever it adds up to.
+    for (const Piece& piece : pieces) {
+        const bool partHolds = holds(piece.report, piece.options.strictField);
+        if ((!partHolds && holds(result.report, result.options.strictField)) ||
+            (!alike(piece.report) && alike(result.report))) {
+            result.error = "cannot join the reports: the join would hide what " +
+                           sanitize(piece.file) + " found";
+            return result;
+        }
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Tally.h"
 #include "Version.h"
 
 #include <CLI/CLI.hpp>
@@ -62,11 +63,15 @@ public:
                "every\nLong from A to B (default: all 4294967296 of them).",
                "quarnel-check") {
         app_.set_help_flag();
+        // Options begin with "-" on every system: CLI11 would take "/json" and "/range:0:3" on
+        // Windows too, documented nowhere, and refuse a path such as /tmp/a.json as an option.
+        app_.allow_windows_style_options(false);
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         app_.get_formatter()->column_width(28);
         app_.footer(
             "Exit status: 0 every contract holds and the builds answer alike, 1 a contract\n"
-            "fails or the builds differ, 2 usage or load error.");
+            "fails or the builds differ, 2 usage or load error, or output that could not be\n"
+            "written.");
         describe(options);
         app_.set_help_flag("-h,--help", "print this help and end");
         app_.set_version_flag("--version", versionText(), "print the version and end");
@@ -144,12 +149,17 @@ private:
                   return true;
               });
         app_.add_option("--merge", options.merge,
-                        "join the --json reports of disjoint ranges into one")
+                        "join the --json reports of the parts of --range into one")
             ->type_name("REPORT.json")
             ->expected(1, -1)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         needs_.emplace("--merge", "--merge needs the JSON reports to join");
         flag("--json", "print the result as one JSON document", options.json);
+        value("--junit", "FILE", "write the verdict to FILE as JUnit XML as well",
+              "--junit needs the name of the file to write", [&options](std::string_view text) {
+                  options.junit = std::string(text);
+                  return !text.empty();
+              });
         value("-j,--jobs", "N", "worker processes (default: one per core)",
               "--jobs needs a whole number from 1 to " + std::to_string(maxJobs),
               [&options](std::string_view text) {
@@ -183,7 +193,8 @@ private:
         flag("--strict-field", "fail when ParseDword's field rule differs from ours",
              options.strictField);
         value("--time-limit", "SECONDS",
-              "a call or a load taking longer counts as hanging (default 5, at least 0.1)",
+              "a call, a load or an unload taking longer counts as hanging (default 5, at "
+              "least 0.1)",
               "--time-limit needs a number of seconds from 0.1 to 3600",
               [&options](std::string_view text) {
                   const auto seconds = readNumber<double>(text);
@@ -191,6 +202,19 @@ private:
                       return false;
                   }
                   options.timeLimit = *seconds;
+                  return true;
+              });
+        value("--examples", "N",
+              "counterexamples shown of each function and comparison (default " +
+                  std::to_string(defaultExamples) + ", at most " + std::to_string(examplesKept) +
+                  ")",
+              "--examples needs a whole number from 0 to " + std::to_string(examplesKept),
+              [&options](std::string_view text) {
+                  const auto examples = readNumber<std::uint32_t>(text);
+                  if (!examples || *examples > examplesKept) {
+                      return false;
+                  }
+                  options.examples = *examples;
                   return true;
               });
         flag("--no-progress", "draw no progress bar (it is only drawn on a terminal)",
@@ -257,12 +281,15 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
     }
     const Options& options = parsed.options;
     const Options defaults;
+    // The options of a check, which the reports to join were made with already.
     const bool checking = options.quarnelFile || options.tlbinf32File || options.againstQuarnel ||
                           options.againstTlbinf32 || options.parseLongs != 0 ||
                           options.parseLongsAll || options.jobs != 0 || options.strictField ||
-                          options.first != defaults.first || options.last != defaults.last;
+                          options.timeLimit != defaults.timeLimit ||
+                          options.examples != defaults.examples;
     if (!options.merge.empty() && checking) {
-        parsed.error = "--merge joins reports and checks nothing: it takes no option but --json";
+        parsed.error = "--merge joins reports and checks nothing: it takes no option but --range, "
+                       "--json, --junit and --no-progress";
         return parsed;
     }
     if ((options.parseLongs != 0 || options.parseLongsAll) && !options.againstQuarnel) {

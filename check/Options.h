@@ -9,6 +9,10 @@
 
 namespace check {
 
+// Counterexamples shown of each function, of the field rule and of each comparison, unless
+// --examples says otherwise.
+constexpr std::uint32_t defaultExamples = 5;
+
 struct Options {
     std::optional<std::string> quarnelFile;  // loaded by the platform's search when empty
     std::optional<std::string> tlbinf32File; // likewise
@@ -19,15 +23,18 @@ struct Options {
     std::uint64_t parseLongs = 0;
     // ParseDword compared on every Long of the range, with every start and length from 0 to 33.
     bool parseLongsAll = false;
-    // JSON reports of disjoint ranges to join instead of checking.
+    // JSON reports of disjoint ranges to join instead of checking; together they must cover
+    // the range from first to last.
     std::vector<std::string> merge;
     bool json = false;
+    std::optional<std::string> junit; // where to write the verdict as JUnit XML as well
     bool strictField = false;
     unsigned jobs = 0; // 0: one per core
     std::int32_t first = -2147483647 - 1;
     std::int32_t last = 2147483647;
     double timeLimit = 5.0; // seconds one call may take before it counts as hanging
-    bool progress = true;   // a progress bar when standard error is a terminal
+    std::uint32_t examples = defaultExamples;
+    bool progress = true; // a progress bar when standard error is a terminal
     bool help = false;
     bool version = false;
 };

@@ -6,6 +6,7 @@
 #include "ValueText.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,18 @@ std::string interruptionText(Outcome outcome, std::int32_t status) {
     return "ended the process with exit status " + std::to_string(status);
 }
 
+} // namespace
+
+std::string notRepeatedText(const Example& example) {
+    const std::string how =
+        example.first == Outcome::crashed
+            ? "crashed (" + std::string(crashKey()) + " " +
+                  crashCodeText(example.status).value_or(std::to_string(example.status)) + ")"
+            : interruptionText(example.first, example.status);
+    return "a call of Long " + decimal(example.value) + " " + how +
+           "; none did when its calls were made again";
+}
+
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
@@ -120,12 +133,12 @@ std::string exampleText(Function function, const Example& example) {
     case Outcome::ended:
         return text + " " + interruptionText(example.outcome, example.status);
     case Outcome::vanished:
-        return "Long " + longText(bits(example.value)) + ": a call " +
-               interruptionText(example.first, example.status) +
-               ", and none did when the calls of this Long were made again";
+        return notRepeatedText(example);
     }
     return text;
 }
+
+namespace {
 
 std::string outcomeName(Outcome outcome) {
     switch (outcome) {
@@ -184,6 +197,12 @@ std::string libraryText(const std::string& label, Library which, const LibraryRe
     if (!missing.empty()) {
         text += std::string(10, ' ') + "missing" + missing + "\n";
     }
+    for (const std::string& note : library.notes) {
+        text += indent() + sanitize(note) + "\n";
+    }
+    if (library.unloadFailure != LoadFailure::none) {
+        text += indent() + unloadFailureText(library) + "\n";
+    }
     if (library.loadFailure != LoadFailure::none) {
         text += indent() + sanitize(library.error) + "\n";
     }
@@ -211,14 +230,14 @@ std::string answerText(Function function, const Answer& answer) {
     return interruptionText(outcomeOf(answer.reply), answer.status);
 }
 
-// "Byte2(564512345): new 166 (A6), old 165 (A5)".
+} // namespace
+
 std::string differenceText(Function function, const Difference& difference) {
     return callText(function, difference.call) + ": new " +
            answerText(function, difference.answers[index(Build::current)]) + ", old " +
            answerText(function, difference.answers[index(Build::earlier)]);
 }
 
-// Why a function is not compared, or nothing when it is.
 std::string notComparedText(const CheckReport& report, Function function) {
     const std::size_t library = index(libraryOf(function));
     const bool inCurrent = report.libraries[library].present[index(function)];
@@ -234,6 +253,15 @@ std::string notComparedText(const CheckReport& report, Function function) {
     }
     return {};
 }
+
+std::string fieldDifferenceText(const Example& difference) {
+    return "Long " + longText(bits(difference.value)) + ", start " +
+           std::to_string(difference.arguments[1]) + ", length " +
+           std::to_string(difference.arguments[2]) + ": ours " + longText(difference.expected) +
+           ", the library's " + longText(difference.got);
+}
+
+namespace {
 
 std::vector<Function> differing(const CheckReport& report) {
     std::vector<Function> functions;
@@ -251,7 +279,7 @@ std::vector<Function> differing(const CheckReport& report) {
 }
 
 // The comparison with the earlier builds: one row per function of a library that has one.
-std::string comparisonText(const CheckReport& report) {
+std::string comparisonText(const CheckReport& report, const Options& options) {
     const ComparisonReport& comparison = report.comparison;
     std::string text = "Held against the earlier build";
     text += comparison.against[0] && comparison.against[1] ? "s" : "";
@@ -274,7 +302,8 @@ std::string comparisonText(const CheckReport& report) {
         }
         text += padLeft(std::to_string(comparison.comparedCount(function)), 12) +
                 padLeft(std::to_string(comparison.differenceCount(function)), 10) + "\n";
-        for (const Difference& difference : comparison.firstDifferences(function)) {
+        for (const Difference& difference :
+             comparison.firstDifferences(function, options.examples)) {
             text += "    " + differenceText(function, difference) + "\n";
         }
         if (comparison.stopped[f]) {
@@ -297,11 +326,18 @@ std::string comparisonVerdict(const CheckReport& report) {
     return text + "\n";
 }
 
+// Both checked libraries were unloaded without a fault.
+bool unloaded(const CheckReport& report) {
+    return std::all_of(
+        report.libraries.begin(), report.libraries.end(),
+        [](const LibraryReport& library) { return library.unloadFailure == LoadFailure::none; });
+}
+
 std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
         const FunctionReport& function = report.functions[f];
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             functions.push_back(static_cast<Function>(f));
         }
     }
@@ -337,9 +373,27 @@ Json jsonExample(Function function, const Example& example) {
     json["stage"] = static_cast<unsigned>(example.stage);
     json["arguments"] = example.arguments;
     json["status"] = example.status;
-    if (example.outcome == Outcome::vanished) {
-        json["first"] = outcomeName(example.first);
+    return json;
+}
+
+// A call that did not return once, under no function: how it ended the first time.
+Json jsonNotRepeated(const Example& example) {
+    Json json = {
+        {"long", example.value},
+        {"hex", hex32(bits(example.value))},
+        {"outcome", outcomeName(example.first)},
+    };
+    if (example.first == Outcome::crashed) {
+        addCrashCode(json, example.status);
+    } else if (example.first == Outcome::ended) {
+        json["exitStatus"] = example.status;
     }
+    json["text"] = notRepeatedText(example);
+    // What --merge needs to put it back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
     return json;
 }
 
@@ -383,6 +437,8 @@ std::string loadFailureName(LoadFailure failure) {
         return "ended the process";
     case LoadFailure::notTried:
         return "not tried";
+    case LoadFailure::otherExports:
+        return "other exports";
     }
     return "";
 }
@@ -411,8 +467,20 @@ Json jsonDifference(Function function, const Difference& difference) {
     };
 }
 
+// Each function of the library, true when exported.
+Json jsonExports(const std::array<bool, functionCount>& present, Library which) {
+    Json exports = Json::object();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (libraryOf(function) == which) {
+            exports[std::string(functionName(function))] = present[f];
+        }
+    }
+    return exports;
+}
+
 // How the library's load failed, and which files the search passed over.
-void addLoadFindings(Json& json, const LibraryReport& library) {
+void addLoadFindings(Json& json, const LibraryReport& library, Library which) {
     if (library.loadFailure != LoadFailure::none) {
         json["error"] = library.error;
         Json failure = {{"outcome", loadFailureName(library.loadFailure)},
@@ -423,14 +491,21 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
             addCrashCode(failure, library.loadStatus);
         } else if (library.loadFailure == LoadFailure::ended) {
             failure["exitStatus"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::otherExports) {
+            failure["exports"] = jsonExports(library.workerPresent, which);
         }
         json["loadFailure"] = std::move(failure);
     }
-    if (!library.passedOver.empty()) {
-        Json files = Json::array();
-        for (const diagnostics::PassedOver& file : library.passedOver) {
-            files.push_back({{"path", file.path}, {"reason", file.reason}});
+    Json files = Json::array();
+    for (const diagnostics::PassedOver& file : library.passedOver) {
+        const Json entry = {{"path", file.path}, {"reason", file.reason}};
+        if (file.stopped) {
+            json["searchStoppedAt"] = entry;
+        } else {
+            files.push_back(entry);
         }
+    }
+    if (!files.empty()) {
         json["passedOver"] = std::move(files);
     }
 }
@@ -443,24 +518,33 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     };
     if (!library.loaded) {
         json["error"] = library.error;
-        addLoadFindings(json, library);
+        addLoadFindings(json, library, which);
         return json;
     }
     json["path"] = library.path;
     json["sha256"] = library.sha256;
-    Json exports = Json::object();
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        const auto function = static_cast<Function>(f);
-        if (libraryOf(function) == which) {
-            exports[std::string(functionName(function))] = library.present[f];
-        }
+    json["exports"] = jsonExports(library.present, which);
+    if (!library.notes.empty()) {
+        json["notes"] = library.notes;
     }
-    json["exports"] = std::move(exports);
-    addLoadFindings(json, library);
+    if (library.unloadFailure != LoadFailure::none) {
+        Json failure = {{"outcome", loadFailureName(library.unloadFailure)},
+                        {"status", library.unloadStatus},
+                        {"text", unloadFailureText(library)}};
+        if (library.unloadFailure == LoadFailure::hung) {
+            failure["seconds"] = library.unloadSeconds;
+        } else if (library.unloadFailure == LoadFailure::crashed) {
+            addCrashCode(failure, library.unloadStatus);
+        } else {
+            failure["exitStatus"] = library.unloadStatus;
+        }
+        json["unloadFailure"] = std::move(failure);
+    }
+    addLoadFindings(json, library, which);
     return json;
 }
 
-Json jsonComparison(const CheckReport& report) {
+Json jsonComparison(const CheckReport& report, const Options& options) {
     const ComparisonReport& comparison = report.comparison;
     Json earlier = Json::array();
     for (std::size_t i = 0; i < libraryCount; ++i) {
@@ -485,7 +569,8 @@ Json jsonComparison(const CheckReport& report) {
         row["differences"] = comparison.differenceCount(function);
         row["stopped"] = comparison.stopped[f];
         Json first = Json::array();
-        for (const Difference& difference : comparison.firstDifferences(function)) {
+        for (const Difference& difference :
+             comparison.firstDifferences(function, options.examples)) {
             first.push_back(jsonDifference(function, difference));
         }
         row["first"] = std::move(first);
@@ -494,7 +579,7 @@ Json jsonComparison(const CheckReport& report) {
         for (const Share share : {Share::ofRange, Share::sampled}) {
             const auto& kept = comparison.tally.differences[index(share)][f];
             Json shown = Json::array();
-            for (std::uint32_t i = 0; i < kept.kept; ++i) {
+            for (std::uint32_t i = 0; i < kept.shown(options.examples); ++i) {
                 shown.push_back(jsonDifference(function, kept.first[i]));
             }
             row[share == Share::ofRange ? "ofRange" : "sampled"] = {
@@ -577,8 +662,55 @@ std::string loadFailureText(const LibraryReport& library) {
                std::to_string(library.loadStatus);
     case LoadFailure::notTried:
         return "not tried, as a load before it did not finish";
+    case LoadFailure::otherExports: {
+        // The library's own functions are the only ones either process can have found.
+        std::string lost;
+        std::string gained;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] != library.workerPresent[f]) {
+                std::string& list = library.present[f] ? lost : gained;
+                list += " " + std::string(functionName(static_cast<Function>(f)));
+            }
+        }
+        std::string text = loading;
+        if (!lost.empty()) {
+            text += " did not find" + lost + ", which the first process found";
+        }
+        if (!gained.empty()) {
+            text += std::string(lost.empty() ? "" : ", and") + " found" + gained +
+                    ", which the first process did not";
+        }
+        return text;
+    }
     }
     return library.error;
+}
+
+std::string unloadFailureText(const LibraryReport& library) {
+    switch (library.unloadFailure) {
+    case LoadFailure::hung:
+        return "unloading it did not finish within " + secondsText(library.unloadSeconds) + " s";
+    case LoadFailure::crashed:
+        return "unloading it ended the process with " + describeCrash(library.unloadStatus);
+    case LoadFailure::ended:
+        return "unloading it ended the process with exit status " +
+               std::to_string(library.unloadStatus);
+    case LoadFailure::none:
+    case LoadFailure::notTried:
+    case LoadFailure::otherExports:
+        break;
+    }
+    return {};
+}
+
+std::optional<LoadFailure> loadFailureNamed(std::string_view name) {
+    for (const LoadFailure failure :
+         {LoadFailure::hung, LoadFailure::crashed, LoadFailure::ended, LoadFailure::notTried}) {
+        if (loadFailureName(failure) == name) {
+            return failure;
+        }
+    }
+    return std::nullopt;
 }
 
 bool ComparisonReport::compared(Function function) const noexcept {
@@ -596,7 +728,8 @@ std::uint64_t ComparisonReport::differenceCount(Function function) const noexcep
            tally.differences[index(Share::sampled)][index(function)].count;
 }
 
-std::vector<Difference> ComparisonReport::firstDifferences(Function function) const {
+std::vector<Difference> ComparisonReport::firstDifferences(Function function,
+                                                           std::uint32_t most) const {
     std::array<Share, shareCount> order = {Share::ofRange, Share::sampled};
     if (function == Function::ParseDword) {
         std::swap(order[0], order[1]);
@@ -604,7 +737,7 @@ std::vector<Difference> ComparisonReport::firstDifferences(Function function) co
     std::vector<Difference> first;
     for (const Share share : order) {
         const auto& kept = tally.differences[index(share)][index(function)];
-        for (std::uint32_t i = 0; i < kept.kept && first.size() < differencesShown; ++i) {
+        for (std::uint32_t i = 0; i < kept.kept && first.size() < most; ++i) {
             first.push_back(kept.first[i]);
         }
     }
@@ -616,11 +749,14 @@ bool alike(const CheckReport& report) {
 }
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
-    if (!report.error.empty()) {
+    if (!report.error.empty() || report.notRepeated.count != 0) {
+        return false;
+    }
+    if (!unloaded(report)) {
         return false;
     }
     for (const FunctionReport& function : report.functions) {
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             return false;
         }
     }
@@ -653,33 +789,60 @@ std::string textReport(const CheckReport& report, const Options& options) {
     text += padRight("Longs", 10) + decimal(options.first) + " to " + decimal(options.last) + " (" +
             std::to_string(longs) + "), ";
     if (report.joined != 0) {
-        text += "joined from " + std::to_string(report.joined) + " reports, " + seconds.data() +
+        text += "joined from " + std::to_string(report.joined) +
+                (report.joined == 1 ? " report, " : " reports, ") + seconds.data() +
                 " s of checking\n\n";
     } else {
         text += std::to_string(report.jobs) + (report.jobs == 1 ? " job, " : " jobs, ") +
                 seconds.data() + " s\n\n";
     }
 
-    text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) + "\n";
+    text += padRight("function", 16) + padLeft("calls", 12) + padLeft("failures", 10) +
+            padLeft("unreturned", 12) + "\n";
     for (std::size_t f = 0; f < functionCount; ++f) {
         const auto function = static_cast<Function>(f);
         const FunctionReport& row = report.functions[f];
         text += padRight(std::string(functionName(function)), 16);
         if (!row.present) {
-            text += padLeft("missing", 12) + "  not exported, not called\n";
+            // Where the library's entry says why it was not taken, that is what holds.
+            const auto& notes = report.libraries[index(libraryOf(function))].notes;
+            const std::string about = std::string(functionName(function)) + " ";
+            const bool noted =
+                std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string& note) { return note.starts_with(about); });
+            text += padLeft("missing", 12) + (noted ? "  not taken (see above), not called\n"
+                                                    : "  not exported, not called\n");
             continue;
         }
         text += padLeft(std::to_string(row.calls), 12) +
-                padLeft(std::to_string(row.failures.count), 10) + "\n";
-        for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
+                padLeft(std::to_string(row.failures.count), 10) +
+                padLeft(std::to_string(row.unreturned.size()), 12) + "\n";
+        // A crash or a hang says more than a wrong answer, and is rarer: those come first.
+        for (std::size_t e = 0; e < std::min<std::size_t>(row.unreturned.size(), options.examples);
+             ++e) {
+            text += "    " + exampleText(function, row.unreturned[e]) + "\n";
+        }
+        for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
             text += "    " + exampleText(function, row.failures.first[e]) + "\n";
         }
-        if (row.calls != 0 && row.unreturned == row.calls) {
+        if (row.calls != 0 && row.unreturned.size() == row.calls) {
             text += "    never completed a call\n";
+        }
+        if (row.uncalled != 0) {
+            text += "    not called on every Long of the range: " + std::to_string(row.uncalled) +
+                    (row.uncalled == 1 ? " call" : " calls") + " not made\n";
         }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
                     " crashes or hangs\n";
+        }
+    }
+
+    const FirstExamples<examplesKept>& notRepeated = report.notRepeated;
+    if (notRepeated.count != 0) {
+        text += "\nCalls that did not return once: " + std::to_string(notRepeated.count) + "\n";
+        for (std::uint32_t e = 0; e < notRepeated.shown(options.examples); ++e) {
+            text += "    " + notRepeatedText(notRepeated.first[e]) + "\n";
         }
     }
 
@@ -695,13 +858,16 @@ std::string textReport(const CheckReport& report, const Options& options) {
                 std::to_string(report.fieldCalls) + " calls" +
                 (parseDword.stopped ? " made before it was no longer called" : "") + "\n";
     } else {
+        const std::uint32_t shown = differences.shown(options.examples);
         text += "differs from ours in " + std::to_string(differences.count) + " of " +
                 std::to_string(report.fieldCalls) + " calls" +
                 (options.strictField ? "" : " (reported, not failed: see --strict-field)") +
-                "; the first:\n";
-        text += "    " + padRight("Long", 26) + padLeft("start", 6) + padLeft("length", 7) + "  " +
-                padRight("ours", 24) + "library\n";
-        for (std::uint32_t e = 0; e < differences.kept; ++e) {
+                (shown != 0 ? "; the first:\n" : "\n");
+        if (shown != 0) {
+            text += "    " + padRight("Long", 26) + padLeft("start", 6) + padLeft("length", 7) +
+                    "  " + padRight("ours", 24) + "library\n";
+        }
+        for (std::uint32_t e = 0; e < shown; ++e) {
             const Example& example = differences.first[e];
             text += "    " + padRight(longText(bits(example.value)), 26) +
                     padLeft(std::to_string(example.arguments[1]), 6) +
@@ -710,25 +876,43 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
     }
 
-    std::array<char, 64> rate{};
-    std::snprintf(rate.data(), rate.size(), "%.2f",
-                  report.seconds > 0 ? static_cast<double>(report.calls) / report.seconds / 1e9
-                                     : 0.0);
-    text += std::to_string(report.calls) + " calls, " + rate.data() + " G calls/s\n\n";
+    text += std::to_string(report.calls) + " calls";
+    // The parts of a join may have run one after the other or all at once, on machines of any
+    // speed: their seconds add up to no rate of anything.
+    if (report.joined == 0) {
+        std::array<char, 64> rate{};
+        std::snprintf(rate.data(), rate.size(), "%.2f",
+                      report.seconds > 0 ? static_cast<double>(report.calls) / report.seconds / 1e9
+                                         : 0.0);
+        text += std::string(", ") + rate.data() + " G calls/s";
+    }
+    text += "\n\n";
 
     if (report.comparison.any()) {
-        text += comparisonText(report);
+        text += comparisonText(report, options);
     }
     const std::vector<Function> broken = failing(report);
-    if (broken.empty() && (!options.strictField || differences.count == 0)) {
+    if (broken.empty() && unloaded(report) && (!options.strictField || differences.count == 0) &&
+        notRepeated.count == 0) {
         text += "Every contract holds.\n";
     } else {
         text += "Contracts fail:";
         for (const Function function : broken) {
             text += " " + std::string(functionName(function));
         }
+        for (std::size_t i = 0; i < libraryCount; ++i) {
+            if (report.libraries[i].unloadFailure != LoadFailure::none) {
+                text += " unloading " + std::string(libraryName(static_cast<Library>(i)));
+            }
+        }
         if (options.strictField && differences.count != 0) {
             text += " ParseDword (field rule, --strict-field)";
+        }
+        if (notRepeated.count != 0) {
+            text += std::string(text.back() == ':' ? " " : "; ") +
+                    (notRepeated.count == 1 ? std::string("a call")
+                                            : std::to_string(notRepeated.count) + " calls") +
+                    " that did not return once";
         }
         text += "\n";
     }
@@ -756,25 +940,43 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         json["error"] = report.error;
     } else {
         json["range"] = {{"first", options.first}, {"last", options.last}, {"longs", report.longs}};
+        json["timeLimit"] = options.timeLimit;
+        json["examples"] = options.examples;
+        if (report.joined != 0) {
+            json["joined"] = report.joined;
+        }
         json["jobs"] = report.jobs;
         json["seconds"] = std::round(report.seconds * 1000.0) / 1000.0;
         json["calls"] = report.calls;
-        json["callsPerSecond"] =
-            report.seconds > 0 ? std::llround(static_cast<double>(report.calls) / report.seconds)
-                               : 0;
+        if (report.joined == 0) {
+            json["callsPerSecond"] =
+                report.seconds > 0
+                    ? std::llround(static_cast<double>(report.calls) / report.seconds)
+                    : 0;
+        }
         Json functions = Json::array();
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
             const FunctionReport& row = report.functions[f];
             Json counterexamples = Json::array();
-            for (std::uint32_t e = 0; e < row.failures.kept; ++e) {
+            for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
                 counterexamples.push_back(jsonExample(function, row.failures.first[e]));
             }
+            Json unreturned = Json::array();
+            for (const Example& example : row.unreturned) {
+                unreturned.push_back(jsonExample(function, example));
+            }
             Json entry = {
-                {"name", functionName(function)}, {"library", libraryName(libraryOf(function))},
-                {"present", row.present},         {"calls", row.calls},
-                {"failures", row.failures.count}, {"unreturned", row.unreturned},
-                {"stopped", row.stopped},         {"counterexamples", std::move(counterexamples)},
+                {"name", functionName(function)},
+                {"library", libraryName(libraryOf(function))},
+                {"present", row.present},
+                {"calls", row.calls},
+                {"failures", row.failures.count},
+                {"unreturned", row.unreturned.size()},
+                {"uncalled", row.uncalled},
+                {"stopped", row.stopped},
+                {"counterexamples", std::move(counterexamples)},
+                {"unreturnedCalls", std::move(unreturned)},
             };
             if (calledPerWord(function)) {
                 entry["words"] = jsonRuns(row.words);
@@ -783,8 +985,14 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
+        Json notRepeated = Json::array();
+        for (std::uint32_t e = 0; e < report.notRepeated.shown(options.examples); ++e) {
+            notRepeated.push_back(jsonNotRepeated(report.notRepeated.first[e]));
+        }
+        json["notRepeated"] = {{"count", report.notRepeated.count},
+                               {"first", std::move(notRepeated)}};
         Json differences = Json::array();
-        for (std::uint32_t e = 0; e < report.fieldDifferences.kept; ++e) {
+        for (std::uint32_t e = 0; e < report.fieldDifferences.shown(options.examples); ++e) {
             const Example& example = report.fieldDifferences.first[e];
             differences.push_back({
                 {"long", example.value},
@@ -802,7 +1010,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
         };
     }
     if (report.error.empty() && report.comparison.any()) {
-        json["comparison"] = jsonComparison(report);
+        json["comparison"] = jsonComparison(report, options);
     }
     json["holds"] = holds(report, options.strictField);
     // Paths and loader messages may hold any bytes: each ill-formed UTF-8 sequence becomes

@@ -81,6 +81,9 @@ template <std::size_t Kept, typename Item = Example> struct FirstExamples {
             insert(other.first[i]);
         }
     }
+
+    // How many of the kept a report shows when it shows at most `most`.
+    std::uint32_t shown(std::uint32_t most) const noexcept { return std::min(kept, most); }
 };
 
 // The orders of the last two examples of one function found in the sweep, plus one (0: none):
@@ -105,14 +108,18 @@ struct LatestTwo {
     }
 };
 
-constexpr std::size_t failuresKept = 3;
-constexpr std::size_t differencesKept = 8;
+// The most counterexamples a report shows of one function, of the field rule or of one
+// comparison (--examples): the sweep keeps that many, and a report shows as many as it is asked
+// for.
+constexpr std::size_t examplesKept = 20;
 
 struct Tally {
     std::array<std::uint64_t, functionCount> calls{};
-    std::array<FirstExamples<failuresKept>, functionCount> failures{};
+    // Every failure is counted; those that gave a wrong answer are kept, and the calls that
+    // did not return are kept by the supervisor, which sees them end.
+    std::array<FirstExamples<examplesKept>, functionCount> failures{};
     std::uint64_t fieldCalls = 0; // clean ParseDword calls held against our field rule
-    FirstExamples<differencesKept> fieldDifferences;
+    FirstExamples<examplesKept> fieldDifferences;
     // Each function's last two failures found in the sweep.
     std::array<LatestTwo, functionCount> latest{};
 

@@ -1,15 +1,20 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
 #include "Children.h"
+#include "Junit.h"
 #include "LoadDiagnostics.h"
 #include "Merge.h"
 #include "Options.h"
 #include "PlatformLibrary.h"
 #include "Progress.h"
 #include "Report.h"
+#include "ReportFile.h"
+#include "Sanitize.h"
 #include "Supervisor.h"
+#include "Terminal.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -25,18 +30,36 @@ constexpr int usageOrLoadError = 2;
 
 constexpr const char* program = "quarnel-check";
 
-// Writes the whole report and flushes it; 0 when it is all out, the error number otherwise.
-int writeReport(const std::string& text) noexcept {
+// Writes the whole text (the report, the help) and flushes it; 0 when it is all out, the error
+// number otherwise.
+int writeReport(const std::string& text) {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    if (!check::terminal::writeText(stdout, text) || std::fflush(stdout) != 0) {
         return errno != 0 ? errno : EIO;
     }
     return 0;
 }
 
+int lost(const char* what, int error) {
+    std::fprintf(stderr, "quarnel-check: cannot write the %s: %s\n", what, std::strerror(error));
+    return usageOrLoadError;
+}
+
 int reportLost(int error) {
-    std::fprintf(stderr, "quarnel-check: cannot write the report: %s\n", std::strerror(error));
+    return lost("report", error);
+}
+
+// From here on a reader of standard output that has gone is a write that fails, to be said
+// and ended with status 2 as a full disk is, not a signal that ends the checker unsaid.
+void writesMayFail() noexcept {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+int junitLost(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "quarnel-check: cannot write the JUnit report %s: %s\n",
+                 sanitize(file).c_str(), why.c_str());
     return usageOrLoadError;
 }
 
@@ -52,7 +75,7 @@ int runAsChild(const check::ChildStart& child) {
                    stderr);
         return usageOrLoadError;
     }
-    return check::runChild(parsed.options, *memory, child.task);
+    check::endChild(check::runChild(parsed.options, *memory, child.task));
 }
 
 } // namespace
@@ -62,17 +85,21 @@ int main(int argc, char** argv) {
     if (const std::optional<check::ChildStart> child = check::childStart(words)) {
         return runAsChild(*child);
     }
+    check::terminal::endOnInterrupt();
     const std::vector<std::string_view> arguments(words.begin(), words.end());
     const check::ParsedOptions parsed = check::parseOptions(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quarnel-check: %s\nTry 'quarnel-check --help'.\n",
-                     parsed.error.c_str());
+        check::terminal::writeText(stderr, "quarnel-check: " + parsed.error +
+                                               "\nTry 'quarnel-check --help'.\n");
         return usageOrLoadError;
     }
     const check::Options& options = parsed.options;
     if (options.help || options.version) {
         const std::string text = options.help ? check::helpText() : check::versionText() + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writesMayFail();
+        if (const int error = writeReport(text); error != 0) {
+            return lost(options.help ? "help" : "version", error);
+        }
         return contractsHold;
     }
 
@@ -80,17 +107,23 @@ int main(int argc, char** argv) {
     if (!check::standardStreamsReady()) {
         return reportLost(EBADF);
     }
+    if (options.junit) {
+        if (const std::string why = check::reportFileProblem(*options.junit); !why.empty()) {
+            return junitLost(*options.junit, why);
+        }
+    }
 
     check::CheckReport report;
     check::Options shown = options; // the range and options the report is written with
     if (!options.merge.empty()) {
-        check::Joined joined = check::joinReports(options.merge);
+        check::Joined joined = check::joinReports(options.merge, options.first, options.last);
         if (!joined.error.empty()) {
-            std::fprintf(stderr, "quarnel-check: %s\n", joined.error.c_str());
+            check::terminal::writeText(stderr, "quarnel-check: " + joined.error + "\n");
             return usageOrLoadError;
         }
         report = std::move(joined.report);
         joined.options.json = options.json;
+        joined.options.junit = options.junit;
         shown = joined.options;
     } else {
         // On standard error, so that it shows whatever standard output is sent to.
@@ -106,6 +139,8 @@ int main(int argc, char** argv) {
                 progress.expect(seconds);
             });
     }
+    // The sweep's processes have all ended: ignoring the signal reaches none of them.
+    writesMayFail();
     // Which file answered is in the report; what the loader passed over on its way is said
     // here, as the window says it.
     std::string notes;
@@ -114,23 +149,32 @@ int main(int argc, char** argv) {
     }
     if (const char* variable = platform::searchPathVariable(); variable != nullptr) {
         notes += diagnostics::emptyEntryLine(program, variable, report.searchPath);
+        notes += diagnostics::missingFolderLines(program, variable, report.searchPath);
     }
-    std::fputs(notes.c_str(), stderr);
+    check::terminal::writeText(stderr, notes);
 
     const std::string text =
         shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
     if (const int error = writeReport(text); error != 0) {
         return reportLost(error);
     }
+    if (shown.junit) {
+        const std::string why =
+            check::replaceReportFile(*shown.junit, check::junitReport(report, shown));
+        if (!why.empty()) {
+            return junitLost(*shown.junit, why);
+        }
+    }
     if (!report.error.empty()) {
         // One line for each library that could not be loaded.
+        std::string lines;
         std::size_t begin = 0;
         while (begin < report.error.size()) {
             const std::size_t end = std::min(report.error.find('\n', begin), report.error.size());
-            std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(end - begin),
-                         report.error.data() + begin);
+            lines += std::string(program) + ": " + report.error.substr(begin, end - begin) + "\n";
             begin = end + 1;
         }
+        check::terminal::writeText(stderr, lines);
         // A library whose load crashed or hung fails its contract; one the loader would not
         // take is an error of the command line or the system.
         return report.libraryFault ? contractFails : usageOrLoadError;

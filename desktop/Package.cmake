@@ -26,6 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # What only the package carries, added to the staged tree: see PackageFinish.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageFinish.cmake")
+# No maintainer scripts: see PackageWithoutScripts.cmake.
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageWithoutScripts.cmake")
 set(CPACK_QUARNEL_TEST_STRIP "${CMAKE_STRIP}")
 set(CPACK_QUARNEL_TEST_LINTIAN_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides")
 include(CPack)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // The operating system's side of a program's last words (OutsideCode.h): one file per
@@ -23,6 +24,9 @@ void onQuickExit(void (*hook)()) noexcept;
 
 // Writes to standard error, safe in a signal handler.
 void writeStandardError(std::string_view text) noexcept;
+
+// The operating system's number of the calling thread, safe in a signal handler.
+std::uint64_t currentThread() noexcept;
 
 // The path the loader has recorded for a library named `fileName` that it is loading now,
 // read without a lock or a call; null when it cannot tell.

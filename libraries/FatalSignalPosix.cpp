@@ -8,6 +8,9 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <link.h>
+#include <sys/syscall.h>
+#else
+#include <pthread.h>
 #endif
 
 namespace platform {
@@ -86,6 +89,14 @@ void writeStandardError(std::string_view text) noexcept {
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+std::uint64_t currentThread() noexcept {
+#ifdef __linux__
+    return static_cast<std::uint64_t>(syscall(SYS_gettid));
+#else
+    return reinterpret_cast<std::uintptr_t>(pthread_self());
+#endif
 }
 
 const char* pathBeingLoaded(const char* fileName) noexcept {

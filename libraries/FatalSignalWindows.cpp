@@ -103,6 +103,10 @@ void writeStandardError(std::string_view text) noexcept {
     _write(2, text.data(), static_cast<unsigned>(text.size()));
 }
 
+std::uint64_t currentThread() noexcept {
+    return GetCurrentThreadId();
+}
+
 const char* pathBeingLoaded(const char* /*fileName*/) noexcept {
     return nullptr;
 }

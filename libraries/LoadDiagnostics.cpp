@@ -29,10 +29,9 @@ std::vector<std::string_view> entriesOf(std::string_view searchPath) {
     }
 }
 
-fs::path wholePath(const fs::path& path) {
-    std::error_code error;
-    fs::path whole = fs::absolute(path, error);
-    return error ? path : whole.lexically_normal();
+// `path` made absolute against `folder`, as the loader resolved it from there.
+fs::path wholePath(const fs::path& path, const fs::path& folder) {
+    return (path.is_absolute() ? path : folder / path).lexically_normal();
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -40,13 +39,34 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
-std::string currentFolder() {
+// The loader's words about `candidate` without the name it begins them with, which is the file
+// already named: "libquarnel.so: cannot dynamically load executable" or "lib/libquarnel.so:
+// undefined symbol: f" give "cannot dynamically load executable" and "undefined symbol: f".
+// Words about another file (a library it needs) are kept whole.
+std::string withoutTheFile(std::string_view words, const fs::path& candidate,
+                           std::string_view fileName, const fs::path& folder) {
+    for (std::size_t colon = words.find(": "); colon != std::string_view::npos;
+         colon = words.find(": ", colon + 1)) {
+        const std::string_view name = words.substr(0, colon);
+        if (name == fileName || sameFile(wholePath(fs::path(name), folder), candidate)) {
+            return std::string(words.substr(colon + 2));
+        }
+    }
+    return std::string(words);
+}
+
+// The folder given, or the current one.
+std::string folderOr(std::string_view folder) {
+    return folder.empty() ? workingFolder() : std::string(folder);
+}
+
+} // namespace
+
+std::string workingFolder() {
     std::error_code error;
     const fs::path folder = fs::current_path(error);
     return error ? std::string(".") : folder.string();
 }
-
-} // namespace
 
 std::string_view searchPathOfProcess() noexcept {
     const char* variable = platform::searchPathVariable();
@@ -62,17 +82,19 @@ bool hasEmptyEntry(std::string_view searchPath) {
 }
 
 std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view loadedPath,
-                                   std::string_view searchPath) {
+                                   std::string_view searchPath, std::string_view folder,
+                                   std::string_view loaderWords) {
     std::vector<PassedOver> files;
     if (platform::searchPathVariable() == nullptr) {
         return files;
     }
-    const fs::path loaded = loadedPath.empty() ? fs::path() : wholePath(fs::path(loadedPath));
+    const fs::path from = folderOr(folder);
+    const fs::path loaded = loadedPath.empty() ? fs::path() : wholePath(fs::path(loadedPath), from);
     std::vector<fs::path> seen;
     std::string reached; // the file the search stopped at, when it lies on the search path
     for (const std::string_view entry : entriesOf(searchPath)) {
         const fs::path candidate =
-            wholePath((entry.empty() ? fs::path(".") : fs::path(entry)) / fs::path(fileName));
+            wholePath((entry.empty() ? fs::path(".") : fs::path(entry)) / fs::path(fileName), from);
         std::error_code error;
         const fs::file_status status = fs::symlink_status(candidate, error);
         if (error || !fs::exists(status)) {
@@ -90,14 +112,27 @@ std::vector<PassedOver> passedOver(std::string_view fileName, std::string_view l
             reached = candidate.string();
             continue;
         }
-        std::string reason = platform::libraryFileRefusal(candidate.string());
-        if (reason.empty()) {
-            reason = !reached.empty()
-                         ? "the search stopped at " + reached + ", which comes first"
-                         : std::string("the loader did not take it, although its ELF header "
-                                       "looks right");
+        if (!reached.empty()) {
+            files.push_back({sanitize(candidate.string()),
+                             sanitize("the search stopped at " + reached + ", which comes first")});
+            continue;
         }
-        files.push_back({sanitize(candidate.string()), sanitize(reason)});
+        platform::Refusal refusal = platform::libraryFileRefusal(candidate.string());
+        if (loaded.empty() && !refusal.searchGoesOn) {
+            // The load failed here: the loader looked no further.
+            if (refusal.reason.empty()) {
+                refusal.reason = loaderWords.empty()
+                                     ? std::string("the loader did not take it, although its "
+                                                   "ELF header looks right")
+                                     : withoutTheFile(loaderWords, candidate, fileName, from);
+            }
+            files.push_back({sanitize(candidate.string()), sanitize(refusal.reason), true});
+            break;
+        }
+        if (refusal.reason.empty()) {
+            refusal.reason = "the loader did not take it, although its ELF header looks right";
+        }
+        files.push_back({sanitize(candidate.string()), sanitize(refusal.reason)});
     }
     return files;
 }
@@ -111,32 +146,59 @@ std::string loadedFromLine(std::string_view program, std::string_view name,
 std::string passedOverLines(std::string_view program, const std::vector<PassedOver>& files) {
     std::string lines;
     for (const PassedOver& file : files) {
-        lines += std::string(program) + ": passed over " + file.path + ": " + file.reason + "\n";
+        lines += std::string(program) +
+                 (file.stopped ? ": the loader stopped at " : ": passed over ") + file.path + ": " +
+                 file.reason + "\n";
     }
     return lines;
 }
 
 std::string emptyEntryLine(std::string_view program, std::string_view variable,
-                           std::string_view searchPath) {
+                           std::string_view searchPath, std::string_view folder) {
     if (!hasEmptyEntry(searchPath)) {
         return {};
     }
     return std::string(program) + ": " + sanitize(variable) +
            " has an empty entry, so the loader also searches the current directory (" +
-           sanitize(currentFolder()) + ") for libraries\n";
+           sanitize(folderOr(folder)) + ") for libraries\n";
+}
+
+std::string missingFolderLines(std::string_view program, std::string_view variable,
+                               std::string_view searchPath, std::string_view folder) {
+    const fs::path from = folderOr(folder);
+    std::vector<fs::path> warned;
+    std::string lines;
+    for (const std::string_view entry : entriesOf(searchPath)) {
+        if (entry.empty()) {
+            continue; // the current directory, which has a warning of its own
+        }
+        const fs::path whole = wholePath(fs::path(entry), from);
+        std::error_code error;
+        if (fs::is_directory(whole, error) ||
+            std::find(warned.begin(), warned.end(), whole) != warned.end()) {
+            continue;
+        }
+        warned.push_back(whole);
+        lines += std::string(program) + ": " + sanitize(variable) +
+                 " has an entry that names no existing folder: " + sanitize(whole.string()) + "\n";
+    }
+    return lines;
 }
 
 std::string afterLoad(std::string_view program, std::string_view name, std::string_view fileName,
-                      std::string_view loadedPath, bool warnEmptyEntry) {
+                      std::string_view loadedPath, bool warnSearchPath, std::string_view folder,
+                      std::string_view loaderWords) {
     const char* variable = platform::searchPathVariable();
     const std::string_view searchPath = searchPathOfProcess();
     std::string lines;
     if (!loadedPath.empty()) {
         lines += loadedFromLine(program, name, loadedPath);
     }
-    lines += passedOverLines(program, passedOver(fileName, loadedPath, searchPath));
-    if (warnEmptyEntry && variable != nullptr) {
-        lines += emptyEntryLine(program, variable, searchPath);
+    lines +=
+        passedOverLines(program, passedOver(fileName, loadedPath, searchPath, folder, loaderWords));
+    if (warnSearchPath && variable != nullptr) {
+        lines += emptyEntryLine(program, variable, searchPath, folder);
+        lines += missingFolderLines(program, variable, searchPath, folder);
     }
     return lines;
 }

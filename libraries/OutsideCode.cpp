@@ -13,6 +13,8 @@ namespace outside {
 namespace {
 
 const char* programName = "";
+// The window's thread, on which every call, lookup and load of outside code runs.
+std::uint64_t programThread = 0;
 
 // One line of last words, put together without allocating: it may be written from a signal
 // handler.
@@ -60,15 +62,41 @@ private:
     std::size_t size_ = 0;
 };
 
-// "quarnel_test: DwordFromBytes(89, 198, 165, 33) in /lib/libquarnel.so", or
-// "quarnel_test: the load of /lib/libquarnel.so".
+// Whether outside code runs that the program can name: on the window's thread, a call, a
+// lookup or a load; on any other thread, once a library is loaded, the library's code.
+bool outsideCodeRuns() noexcept {
+    return platform::currentThread() != programThread || runningCall.library != nullptr;
+}
+
+// "quarnel_test: DwordFromBytes(89, 198, 165, 33) in /lib/libquarnel.so",
+// "quarnel_test: the load of /lib/libquarnel.so",
+// "quarnel_test: while binding Byte1 of /lib/libquarnel.so, the library", or
+// "quarnel_test: code in a thread of a library".
 void describeRunningCode(Line& line) noexcept {
     const RunningCall& running = runningCall;
     line.add(programName);
     line.add(": ");
+    if (platform::currentThread() != programThread) {
+        // Whatever the window's thread is doing, this thread is not running it.
+        line.add("code in a thread of a library");
+        return;
+    }
+    if (running.binding) {
+        line.add("while binding ");
+        line.add(running.function);
+        line.add(" of ");
+        line.add(running.library); // sanitized when it was loaded
+        line.add(", the library");
+        return;
+    }
     if (running.function == nullptr) {
         const char* path = platform::pathBeingLoaded(running.library);
         line.add("the load of ");
+        if (path != nullptr && path[0] != '/' && running.folder != nullptr) {
+            // Relative to where the load began, which an initialiser may have left.
+            line.addSanitized(running.folder);
+            line.add("/");
+        }
         line.addSanitized(path != nullptr ? path : running.library);
         return;
     }
@@ -83,7 +111,7 @@ void describeRunningCode(Line& line) noexcept {
 }
 
 bool crashed(const char* what) noexcept {
-    if (runningCall.library == nullptr) {
+    if (!outsideCodeRuns()) {
         return false;
     }
     Line line;
@@ -95,7 +123,7 @@ bool crashed(const char* what) noexcept {
 }
 
 void exitedInside(const char* how) noexcept {
-    if (runningCall.library == nullptr) {
+    if (!outsideCodeRuns()) {
         return;
     }
     Line line;
@@ -125,6 +153,7 @@ void guardOutsideCode(const char* program) noexcept {
     }
     guarded = true;
     programName = program;
+    programThread = platform::currentThread();
     platform::onFatalSignal(crashed);
     // Registered last, so run first: before any handler of the toolkit's sees a half-run call.
     std::atexit(exitCalled);

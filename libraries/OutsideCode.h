@@ -1,7 +1,8 @@
 #pragma once
 
 // The last words of a program whose outside code fails it in a way no failure report can
-// follow. Once guarded, while an outside function runs or a library loads (RunningCall.h):
+// follow. Once guarded, while an outside function runs, is looked up or a library loads
+// (RunningCall.h), and in any thread but the window's (a library's own):
 //   - a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) writes one line to standard
 //     error, with async-signal-safe calls only, and then takes its default course, so that the
 //     exit status still tells:
@@ -16,6 +17,9 @@
 //     (EX_SOFTWARE), not the status the library chose:
 //       quarnel_test: Byte0(564512345) in /lib/libquarnel.so called exit(); ending with
 //       status 70
+//       quarnel_test: while binding Byte1 of /lib/libquarnel.so, the library crashed: signal
+//       11 (Segmentation fault)
+//       quarnel_test: code in a thread of a library called exit(); ending with status 70
 // (each one line). Outside such code, signals and exits take their usual course.
 namespace outside {
 

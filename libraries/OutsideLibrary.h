@@ -27,8 +27,10 @@ public:
     [[noreturn, gnu::cold]] void throwEscaped(const char* exportName) const;
 
 private:
-    // The same for an exception from the library's initialisers during its load.
-    [[noreturn, gnu::cold]] static void throwEscapedFromLoad(const std::string& fileName);
+    // The same for an exception from the library's initialisers during its load, begun in
+    // `folder`.
+    [[noreturn, gnu::cold]] static void throwEscapedFromLoad(const std::string& fileName,
+                                                             const std::string& folder);
 
     const char* name_;
     platform::LibraryHandle handle_ = nullptr;

@@ -1,12 +1,16 @@
 #include "PlatformLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -139,6 +143,70 @@ std::string whatInsteadOfAFunction(void* address) {
     return "outside executable memory";
 }
 
+bool sameFile(const std::string& a, const std::string& b) noexcept {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The kernel's list of this process's mappings, whole.
+std::string mappingList() {
+    std::string list;
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return list;
+    }
+    std::array<char, 4096> buffer{};
+    for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;) {
+        list.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return list;
+}
+
+// The absolute path of the file mapped at `address`, as the kernel names the file it mapped:
+// right whatever folder the process was in when the file was opened, or is in now. Empty
+// when the address holds no file.
+std::string mappedFile(const void* address) {
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    const std::string list = mappingList();
+    std::size_t line = 0;
+    while (line < list.size()) {
+        const std::size_t end = std::min(list.find('\n', line), list.size());
+        // "start-end perms offset device inode   path"
+        const char* text = list.c_str() + line;
+        char* after = nullptr;
+        const std::uintptr_t from = std::strtoull(text, &after, 16);
+        const std::uintptr_t to = *after == '-' ? std::strtoull(after + 1, &after, 16) : 0;
+        if (wanted < from || wanted >= to) {
+            line = end + 1;
+            continue;
+        }
+        // The link of the mapping names the file with every byte as it is.
+        std::array<char, 64> link{};
+        std::snprintf(link.data(), link.size(), "/proc/self/map_files/%llx-%llx",
+                      static_cast<unsigned long long>(from), static_cast<unsigned long long>(to));
+        std::string path(4096, '\0');
+        const ssize_t length = readlink(link.data(), path.data(), path.size());
+        if (length > 0 && static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
+        }
+        // Else the list's own column, where the kernel writes a newline as \012.
+        const std::size_t slash = list.find('/', static_cast<std::size_t>(after - list.c_str()));
+        if (slash >= end) {
+            return {};
+        }
+        path = list.substr(slash, end - slash);
+        for (std::size_t at = 0; (at = path.find("\\012", at)) != std::string::npos; ++at) {
+            path.replace(at, 4, "\n");
+        }
+        return path;
+    }
+    return {};
+}
+
 std::string className(unsigned char elfClass) {
     switch (elfClass) {
     case ELFCLASS32:
@@ -246,39 +314,48 @@ Opened openLibraryApart(const std::string& path) {
 #endif
 }
 
+void closeLibrary(LibraryHandle library) noexcept {
+    dlclose(library);
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     dlerror();
     void* address = dlsym(library, exportName);
     if (address == nullptr) {
-        return {nullptr, loaderMessage()};
+        return {nullptr, loaderMessage(), {}};
     }
 #ifdef __linux__
     // Called, a data object's bytes would run as code.
     if (const std::string what = whatInsteadOfAFunction(address); !what.empty()) {
-        return {nullptr, notAFunction(exportName, library, what)};
+        std::string refusal = notAFunction(exportName, library, what);
+        return {nullptr, refusal, refusal};
     }
 #endif
-    return {address, {}};
+    return {address, {}, {}};
 }
 
 std::string libraryPath(LibraryHandle library) {
 #ifdef __linux__
     link_map* map = nullptr;
-    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
-        map->l_name[0] == '\0') {
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
         return {};
     }
-    std::string path = map->l_name;
-    // A relative folder of the search path leaves a relative name, relative to the folder the
-    // process was in when it loaded, which is where it still is.
-    if (path.front() != '/') {
-        std::string folder(4096, '\0');
-        if (getcwd(folder.data(), folder.size()) != nullptr) {
-            folder.resize(std::strlen(folder.c_str()));
-            path = folder + (path.starts_with("./") ? path.substr(1) : "/" + path);
+    const std::string mapped = map->l_ld != nullptr ? mappedFile(map->l_ld) : std::string();
+    const std::string recorded = map->l_name != nullptr ? map->l_name : "";
+    // The loader's own name keeps the folders the user named (a link is not resolved), and
+    // tidied it reads /usr/lib/x for /usr/bin/../lib/x; it serves where it still names the file
+    // mapped. A relative name is relative to the folder the process was in at the load, which
+    // the library's initialisers may have left: the kernel's name is the one to trust.
+    if (recorded.starts_with('/')) {
+        const std::string tidy = std::filesystem::path(recorded).lexically_normal().string();
+        if (mapped.empty() || sameFile(tidy, mapped)) {
+            return tidy;
+        }
+        if (sameFile(recorded, mapped)) {
+            return recorded;
         }
     }
-    return path;
+    return mapped;
 #else
     static_cast<void>(library);
     return {};
@@ -301,12 +378,20 @@ std::string_view searchPathSeparators() noexcept {
 #endif
 }
 
-std::string libraryFileRefusal(const std::string& path) {
+Refusal libraryFileRefusal(const std::string& path) {
 #ifdef __linux__
-    // O_NONBLOCK: a FIFO named like the library must not hang us.
+    // The checks in the loader's own order. Only a file it cannot find or may not read, and
+    // one of another class or machine, make it try the next folder: at anything else it
+    // fails the whole load.
+    const auto goesOn = [](std::string reason) { return Refusal{std::move(reason), true}; };
+    const auto ends = [](std::string reason) { return Refusal{std::move(reason), false}; };
+    // O_NONBLOCK: a FIFO named like the library must not hang us, as it hangs the loader.
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
+        const int error = errno;
+        std::string reason = std::string("cannot be opened: ") + std::strerror(error);
+        return error == ENOENT || error == EACCES ? goesOn(std::move(reason))
+                                                  : ends(std::move(reason));
     }
     struct stat status {};
     ElfW(Ehdr) header{};
@@ -315,16 +400,18 @@ std::string libraryFileRefusal(const std::string& path) {
         size = pread(file, &header, sizeof header, 0);
     }
     close(file);
-    if (!S_ISREG(status.st_mode)) {
-        return "not a regular file";
+    if (S_ISDIR(status.st_mode)) {
+        return ends("a folder, not a file");
     }
-    // The checks in the loader's own order: it reads a whole header of this program's class
-    // before it looks at any of it.
+    if (!S_ISREG(status.st_mode)) {
+        return ends("not a regular file");
+    }
+    // It reads a whole header of this program's class before it looks at any of it.
     if (static_cast<std::size_t>(size) < sizeof header) {
-        return "file too short";
+        return ends("file too short");
     }
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-        return "invalid ELF header: not an ELF file";
+        return ends("invalid ELF header: not an ELF file");
     }
     const bool known = &__ehdr_start != nullptr;
     const unsigned char ownClass =
@@ -333,18 +420,29 @@ std::string libraryFileRefusal(const std::string& path) {
         known ? __ehdr_start.e_ident[EI_DATA]
               : (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB);
     if (header.e_ident[EI_CLASS] != ownClass) {
-        return "wrong ELF class: " + className(header.e_ident[EI_CLASS]);
+        return goesOn("wrong ELF class: " + className(header.e_ident[EI_CLASS]));
     }
+    // The machine as the loader reads it, in this program's byte order, whatever the file's.
+    const bool ownMachine = !known || header.e_machine == __ehdr_start.e_machine;
+    const std::string wrongMachine = known ? "wrong machine: " + machineName(header.e_machine) +
+                                                 ", this program is for " +
+                                                 machineName(__ehdr_start.e_machine)
+                                           : std::string();
     if (header.e_ident[EI_DATA] != ownData) {
-        return "wrong data encoding: " + encodingName(header.e_ident[EI_DATA]);
+        // A build for a machine of the other byte order is passed over as another machine's.
+        std::string reason = "wrong data encoding: " + encodingName(header.e_ident[EI_DATA]);
+        return ownMachine ? ends(std::move(reason)) : goesOn(std::move(reason));
     }
     // Class and encoding are ours from here on, so the header reads as our own would.
-    if (header.e_type != ET_DYN) {
-        return "not a shared library: ELF type " + typeName(header.e_type);
+    if (!ownMachine) {
+        return goesOn(wrongMachine);
     }
-    if (known && header.e_machine != __ehdr_start.e_machine) {
-        return "wrong machine: " + machineName(header.e_machine) + ", this program is for " +
-               machineName(__ehdr_start.e_machine);
+    if (header.e_type != ET_DYN) {
+        return ends("not a shared library: ELF type " + typeName(header.e_type));
+    }
+    if (header.e_phentsize != sizeof(ElfW(Phdr))) {
+        return ends("program header entries of " + std::to_string(header.e_phentsize) +
+                    " bytes, not " + std::to_string(sizeof(ElfW(Phdr))));
     }
     return {};
 #else

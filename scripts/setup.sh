@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the program (`run`)
 # or for building it and running every test (`test`), or for building its Debian package
-# (`package`), or for running scripts/bench.sh (`bench`). Quick when nothing is missing.
+# (`package`) or its Windows zips (`package-windows`), or for running scripts/bench.sh
+# (`bench`), or for scripts/clean-room.sh (`clean-room`). Quick when nothing is missing.
 set -euo pipefail
 
 purpose=${1:-run}
@@ -13,6 +14,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libfast-float-dev l
     nlohmann-json3-dev libcli11-dev fonts-dejavu-core)
 case "$purpose" in
 run) ;;
+# The pristine roots, and the virtual display and window search of their checks.
+clean-room) packages=(debootstrap xvfb xdotool) ;;
 # The real-window tests: a display, a window manager, the accessibility bus and Debian's own
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
 # software-centre entry; groff for the check of quarnel-check's manual page; clang for the
@@ -22,10 +25,12 @@ test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi 
     python3-xlib desktop-file-utils appstream groff-base clang libclang-rt-14-dev mingw-w64 wine64
     wine32:i386 nsis) ;;
 package) packages+=(dpkg-dev file) ;;
+# The Windows cross compilers; nothing of wine, which only the tests need.
+package-windows) packages+=(mingw-w64) ;;
 # The Windows window's start-up is measured under wine, with a window manager on the display.
 bench) packages+=(libbenchmark-dev xvfb time mingw-w64 wine64 openbox) ;;
 *)
-    echo "usage: $0 [run|test|package|bench]" >&2
+    echo "usage: $0 [run|test|package|package-windows|bench|clean-room]" >&2
     exit 2
     ;;
 esac

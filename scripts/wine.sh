@@ -3,9 +3,23 @@
 # Headless (no display is needed for console programs) and quiet (wine's own diagnostics
 # off), in the wine prefix WINEPREFIX names (a temporary folder of the user's when none is
 # given), which is set up once, under a lock, before its first use.
+# A 32-bit program on a machine that cannot run one is not run: the test that asked is skipped,
+# with the reason (QUARNEL_TEST_32_BIT is "yes" or "no: why" when scripts/test.sh has asked
+# already; otherwise it is asked here).
 set -euo pipefail
 wine=$1
 shift
+if [ "$(basename "$wine")" = wine ]; then
+    answer=${QUARNEL_TEST_32_BIT:-}
+    if [ -z "$answer" ]; then
+        answer=yes
+        reason=$("$(dirname "$0")/can-run-32-bit.sh" "$wine") || answer="no: $reason"
+    fi
+    if [ "$answer" != yes ]; then
+        echo "wine.sh: skipped: this machine cannot run 32-bit programs (${answer#no: })" >&2
+        exit 77
+    fi
+fi
 : "${WINEPREFIX:=${TMPDIR:-/tmp}/quarnel_test-wine-$(id -u)}"
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}

@@ -3,6 +3,7 @@
 // folder.
 #include "Failure.h"
 #include "LoadedLibraries.h"
+#include "PlatformLibrary.h"
 #include "Quarnel.h"
 #include "Tlbinf32.h"
 
@@ -206,5 +207,26 @@ TEST(NotAFunction, IsRefusedAtBindingNamingWhatItIs) {
     EXPECT_EQ(path.filename(), platformWords.quarnel) << message;
     EXPECT_EQ(quarnel::Byte1(564512345), 198);
 }
+
+#ifndef _WIN32
+// A library loaded apart from the program's (in a link-map namespace of its own, as an earlier
+// build is) is one whose segments the loader's list of this namespace does not hold: that an
+// export lies in executable memory is read from the kernel's list of mappings instead. Run with
+// a quarnel whose Byte0 is a bare label in its data, with no symbol type to tell.
+TEST(ApartFromTheProgram, AnExportIsAFunctionOnlyInExecutableMemory) {
+    const char* file = std::getenv("APART_LIBRARY");
+    ASSERT_NE(file, nullptr);
+    const platform::Opened opened = platform::openLibraryApart(file);
+    ASSERT_NE(opened.handle, nullptr) << opened.error;
+    const platform::Found data = platform::findFunction(opened.handle, "Byte0");
+    EXPECT_EQ(data.address, nullptr);
+    EXPECT_TRUE(data.error.ends_with("/libquarnel.so is outside executable memory, not a function"))
+        << data.error;
+    const platform::Found code = platform::findFunction(opened.handle, "Byte1");
+    ASSERT_NE(code.address, nullptr) << code.error;
+    EXPECT_EQ(reinterpret_cast<std::uint32_t (*)(std::int32_t)>(code.address)(564512345) & 0xFFU,
+              198U);
+}
+#endif
 
 } // namespace

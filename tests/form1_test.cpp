@@ -1,6 +1,7 @@
 // The window and its commands against our reference outside libraries.
 #include "CommandButton.h"
 #include "Failure.h"
+#include "FailureReport.h"
 #include "FittingFont.h"
 #include "Form1.h"
 #include "Label.h"
@@ -16,12 +17,16 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::shared_ptr<Failure>)
 
 namespace {
 
@@ -499,6 +504,73 @@ private slots:
         QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
         QVERIFY(boxText.startsWith(QStringLiteral("Not a number\n\nThe text \"<b>12abc</b>\"")));
         QCOMPARE(copied, boxText);
+    }
+
+    // A path or a library's words can hold one word wider than the screen: the report wraps
+    // it inside its box, which stays on the screen, and Ctrl+C still copies it whole.
+    void failureReportWrapsALongWordInsideTheBox_data() {
+        QTest::addColumn<std::shared_ptr<Failure>>("failure");
+        QTest::addColumn<QString>("word");
+        const std::string folder = "/home/" + std::string(300, 'x');
+        QTest::newRow("a path") << std::make_shared<Failure>(Failure::functionNotFound(
+                                       "Byte0", folder + "/libquarnel.so", "undefined symbol"))
+                                << QString::fromStdString(folder + "/libquarnel.so.");
+        const std::string needed = "lib" + std::string(900, 'y') + ".so";
+        QTest::newRow("the loader's words")
+            << std::make_shared<Failure>(Failure::libraryNotLoaded(
+                   "libquarnel.so", needed + ": cannot open shared object file"))
+            << QString::fromStdString(needed + ":");
+        const std::string accents = "e\xCC\x81";
+        std::string marked;
+        for (int i = 0; i < 200; ++i) {
+            marked += accents;
+        }
+        QTest::newRow("a word of accented letters")
+            << std::make_shared<Failure>(
+                   Failure::libraryFailure("Byte0", "/lib/libquarnel.so", marked))
+            << QString::fromStdString(marked);
+    }
+
+    void failureReportWrapsALongWordInsideTheBox() {
+        QFETCH(std::shared_ptr<Failure>, failure);
+        QFETCH(QString, word);
+        const QString report = QString::fromStdString(failure->report());
+        QVERIFY(report.contains(QStringLiteral(" ") + word));
+        QApplication::clipboard()->clear();
+        QRect box;
+        QRect screen;
+        QSize label;
+        QSize needed;
+        QString shown;
+        QString copied;
+        ModalBoxes boxes([&](const SeenBox& seen) {
+            auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* text = open->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            box = open->frameGeometry();
+            screen = open->screen()->availableGeometry();
+            label = text->size();
+            needed = text->minimumSizeHint();
+            shown = seen.text;
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        });
+        showFailureReport(window_.get(), *failure);
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY2(needed.width() <= label.width(),
+                 qPrintable(QStringLiteral("its widest word needs %1 pixels, the label has %2")
+                                .arg(needed.width())
+                                .arg(label.width())));
+        QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("box %1x%2 at %3,%4")
+                                                      .arg(box.width())
+                                                      .arg(box.height())
+                                                      .arg(box.x())
+                                                      .arg(box.y())));
+        // Nothing is shown but the report, no accent is torn from its letter, and nothing else
+        // is copied.
+        QCOMPARE(QString(shown).remove(QChar(0x200B)), report);
+        QVERIFY(!shown.contains(QString(QChar(0x200B)) + QChar(0x0301)));
+        QCOMPARE(copied, report);
     }
 
     // The reassembly reads the decimal cells from byte3 down, so of several unreadable cells

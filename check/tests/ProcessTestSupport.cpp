@@ -146,6 +146,11 @@ Finished run(const std::vector<std::string>& arguments, const Environment& envir
             dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         } else if (output == Output::closed) {
             close(STDOUT_FILENO);
+        } else if (std::array<int, 2> gone{};
+                   output == Output::readerGone && pipe(gone.data()) == 0) {
+            dup2(gone[1], STDOUT_FILENO);
+            close(gone[0]);
+            close(gone[1]);
         }
         execChecker(arguments, environment);
     }
@@ -220,9 +225,9 @@ std::vector<std::string> against(const std::string& quarnel, const std::string& 
     return arguments;
 }
 
-// The row of a function in the text report.
+// The row of a function in a table of the text report.
 Row rowOf(const std::string& out, const std::string& function) {
-    const std::regex counted("^" + function + " +([0-9]+) +([0-9]+)$");
+    const std::regex counted("^" + function + " +([0-9]+) +([0-9]+)(?: +([0-9]+))?$");
     const std::regex missing("^" + function + " +missing ");
     Row row;
     std::size_t begin = 0;
@@ -232,7 +237,8 @@ Row rowOf(const std::string& out, const std::string& function) {
         const std::string line = out.substr(begin, end - begin);
         std::smatch match;
         if (std::regex_match(line, match, counted)) {
-            row = {true, false, std::stoull(match[1]), std::stoull(match[2])};
+            row = {true, false, std::stoull(match[1]), std::stoull(match[2]),
+                   match[3].matched ? std::stoull(match[3]) : 0};
         } else if (std::regex_search(line, missing)) {
             row = {true, true, 0, 0};
         }

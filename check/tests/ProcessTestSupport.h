@@ -42,8 +42,9 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 // How the child ended: its exit status, or 128 and the signal that ended it.
 int exitStatus(pid_t pid);
 
-// Where the checker's standard output goes: a pipe that is read, a full disk, or nowhere.
-enum class Output { pipe, full, closed };
+// Where the checker's standard output goes: a pipe that is read, a full disk, nowhere, or a
+// pipe whose reader has gone (as in `quarnel-check | true`).
+enum class Output { pipe, full, closed, readerGone };
 
 // stdout and stderr through pipes, as in a script, read until both are closed (as a reader
 // such as `tail` waits).
@@ -68,9 +69,10 @@ struct Row {
     bool missing = false;
     std::uint64_t calls = 0;
     std::uint64_t failures = 0;
+    std::uint64_t unreturned = 0; // in the table of the contracts
 };
 
-// The row of a function in the text report.
+// The row of a function in a table of the text report: the contracts' or the comparison's.
 Row rowOf(const std::string& out, const std::string& function);
 
 extern const std::vector<std::string> functions;

@@ -177,6 +177,9 @@ TEST(Against, TheJsonDocumentHoldsTheComparison) {
                     {"--against", referenceQuarnel(), "--json"}));
     ASSERT_EQ(result.status, 1) << result.out << result.err;
     const nlohmann::json document = nlohmann::json::parse(result.out);
+    // Each build's calls: the contract check's 31336220, and the earlier build's of Byte0 to
+    // Byte3 (1001 each), DwordFromBytes (2002) and ParseDword (31326208).
+    EXPECT_EQ(document["calls"], 31336220 + 4 * 1001 + 2002 + 31326208);
     const nlohmann::json& comparison = document["comparison"];
     EXPECT_FALSE(comparison["alike"].get<bool>());
     EXPECT_EQ(comparison["earlier"][0]["path"], referenceQuarnel());
@@ -205,6 +208,26 @@ TEST(Against, TheJsonDocumentHoldsTheComparison) {
     EXPECT_TRUE(same["comparison"]["alike"].get<bool>());
     EXPECT_TRUE(same["holds"].get<bool>());
     EXPECT_EQ(same["comparison"]["functions"].size(), 4U);
+}
+
+TEST(Against, OnlyWhatTheCallersKeepOfAByteIsCompared) {
+    // Words extended with their sign, and garbage above every byte, against the reference: the
+    // bytes are alike in the 8 bits the callers keep; the words differ in bits 16 to 31 for
+    // every negative Long.
+    const Finished result = run(against(referenceQuarnel(), fixture("dirty", "libTLBINF32.so"),
+                                        "-1000:1000", {"--against-tlbinf32", referenceTlbinf32()}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const std::string part = comparisonPart(result.out);
+    for (const char* function : {"lobyte", "hibyte"}) {
+        EXPECT_EQ(rowOf(part, function).calls, 131072U) << function << "\n" << part;
+        EXPECT_EQ(rowOf(part, function).failures, 0U) << function << "\n" << part;
+    }
+    for (const char* function : {"loword", "hiword"}) {
+        EXPECT_EQ(rowOf(part, function).failures, 1000U) << function << "\n" << part;
+    }
+    EXPECT_NE(result.out.find("Every contract holds.\nThe builds differ: loword hiword\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Against, AFunctionMissingInOneBuildIsADifference) {

@@ -63,6 +63,12 @@ TEST(Errors, AWrongCommandLineEndsWithStatusTwoAndOneLineThatPointsToTheHelp) {
         {{"--json=yes"}, "--json takes no value"},
         {{"--time-limit", "0.05"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
         {{"--time-limit", "1e-300"}, "--time-limit needs a number of seconds from 0.1 to 3600"},
+        {{"--examples", "21"}, "--examples needs a whole number from 0 to 20"},
+        {{"--examples", "-1"}, "--examples needs a whole number from 0 to 20"},
+        {{"--junit="}, "--junit needs the name of the file to write"},
+        {{"--merge", "a.json", "--time-limit", "2"},
+         "--merge joins reports and checks nothing: it takes no option but --range, --json, "
+         "--junit and --no-progress"},
     };
     for (const WrongLine& line : lines) {
         SCOPED_TRACE(line.arguments.front());
@@ -84,7 +90,10 @@ TEST(Errors, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.err, "");
     for (const char* option :
          {"--quarnel PATH", "--tlbinf32 PATH", "--json", "-j,--jobs N", "--range A:B",
-          "--strict-field", "--time-limit SECONDS", "--no-progress", "--version", "--help"}) {
+          "--strict-field", "--time-limit SECONDS", "--no-progress", "--version", "--help",
+          "--examples N",
+          "counterexamples shown of each function and comparison (default 5, at most 20)",
+          "--junit FILE"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
     }
 }

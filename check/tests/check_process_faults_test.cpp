@@ -148,27 +148,138 @@ TEST(Faults, ACrashIsReportedAndEveryOtherCallStillMade) {
             // The crashed call counts as made; the calls after it in the same Long are made too.
             EXPECT_EQ(row["calls"], 1001) << name;
         }
+        // The crash is Byte1's alone, counted and listed with its Long.
+        EXPECT_EQ(row["unreturned"], name == "Byte1" ? 1 : 0) << name;
+        EXPECT_EQ(row["unreturnedCalls"].size(), name == "Byte1" ? 1U : 0U) << name;
     }
     const nlohmann::json& byte1 = document["functions"][1];
-    ASSERT_EQ(byte1["counterexamples"].size(), 1U);
-    EXPECT_EQ(byte1["counterexamples"][0]["long"], 74565);
-    EXPECT_EQ(byte1["counterexamples"][0]["outcome"], "crashed");
-    EXPECT_EQ(byte1["counterexamples"][0]["signal"], 11);
+    EXPECT_EQ(byte1["failures"], 1);
+    EXPECT_EQ(byte1["counterexamples"].size(), 0U) << byte1.dump(2);
+    ASSERT_EQ(byte1["unreturnedCalls"].size(), 1U);
+    EXPECT_EQ(byte1["unreturnedCalls"][0]["long"], 74565);
+    EXPECT_EQ(byte1["unreturnedCalls"][0]["outcome"], "crashed");
+    EXPECT_EQ(byte1["unreturnedCalls"][0]["signal"], 11);
 }
 
-TEST(Faults, ACrashThatDoesNotComeBackIsStillReportedWithItsLong) {
-    const Finished result = run(against(fixture("byte1_flaky", "libquarnel.so"),
-                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+TEST(Faults, ACrashIsCountedApartAndShownBeforeTheWrongAnswers) {
+    // Byte2 is wrong on the Longs 1000 to 1099 and crashes on 2000.
+    struct Case {
+        std::vector<std::string> more;
+        std::size_t shown; // of each list
+    };
+    const std::vector<Case> cases = {
+        {{}, 5},
+        {{"--examples", "1"}, 1},
+        {{"--examples", "0"}, 0},
+        {{"--examples=20"}, 20},
+    };
+    const std::string crash =
+        "Long 2000 (0x000007D0): Byte2(2000) crashed with signal 11 (Segmentation fault)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::vector<std::string> more = {"--against", referenceQuarnel()};
+        more.insert(more.end(), c.more.begin(), c.more.end());
+        const std::vector<std::string> arguments = against(
+            fixture("byte2_wrong_and_crash", "libquarnel.so"), referenceTlbinf32(), "0:3000", more);
+        const Finished text = run(arguments);
+        EXPECT_EQ(text.status, 1) << text.out << text.err;
+        const std::string contracts = text.out.substr(0, text.out.find("Held against"));
+        const Row row = rowOf(contracts, "Byte2");
+        EXPECT_EQ(row.failures, 101U) << text.out;
+        EXPECT_EQ(row.unreturned, 1U) << text.out;
+        EXPECT_EQ(rowOf(contracts, "Byte3").unreturned, 0U) << text.out;
+        // The lines under Byte2's row: the crash, then the first wrong answers.
+        std::string expected;
+        if (c.shown != 0) {
+            expected += "    " + crash + "\n";
+        }
+        for (std::size_t i = 0; i < c.shown; ++i) {
+            const std::string value = std::to_string(1000 + i);
+            std::array<char, 16> hex{};
+            std::snprintf(hex.data(), hex.size(), "%08zX", 1000 + i);
+            expected += "    Long " + value + " (0x" + hex.data() + "): Byte2(" + value +
+                        ") gave 1 (01), expected 0 (00)\n";
+        }
+        const std::size_t begin = text.out.find("\nByte2 ");
+        const std::size_t end = text.out.find("\nByte3 ", begin);
+        ASSERT_NE(end, std::string::npos) << text.out;
+        const std::string under = text.out.substr(begin + 1, end - begin);
+        EXPECT_EQ(under.substr(under.find('\n') + 1), expected) << text.out;
+        // The comparison shows as many differences.
+        const std::string compared = text.out.substr(text.out.find("Held against"));
+        std::size_t differences = 0;
+        for (std::size_t at = compared.find("\n    Byte2("); at != std::string::npos;
+             at = compared.find("\n    Byte2(", at + 1)) {
+            ++differences;
+        }
+        EXPECT_EQ(differences, c.shown) << compared;
+
+        std::vector<std::string> json = arguments;
+        json.push_back("--json");
+        const Finished result = run(json);
+        ASSERT_EQ(result.status, 1) << result.out << result.err;
+        const nlohmann::json document = nlohmann::json::parse(result.out);
+        const nlohmann::json& byte2 = document["functions"][2];
+        EXPECT_EQ(document["examples"], c.shown);
+        EXPECT_EQ(byte2["failures"], 101);
+        EXPECT_EQ(byte2["unreturned"], 1);
+        EXPECT_EQ(byte2["counterexamples"].size(), c.shown);
+        // Every call that did not return, whatever --examples says.
+        ASSERT_EQ(byte2["unreturnedCalls"].size(), 1U);
+        EXPECT_EQ(byte2["unreturnedCalls"][0]["text"], crash);
+        EXPECT_EQ(document["comparison"]["functions"][2]["first"].size(), c.shown);
+    }
+}
+
+TEST(Faults, ACrashThatDoesNotComeBackIsReportedWithItsLongUnderNoFunction) {
+    // Byte1 crashes on 74565 only after 100 calls in the process: the Long's calls made again in
+    // a new process all return, so which of them crashed is not known.
+    const std::string file = fixture("byte1_flaky", "libquarnel.so");
+    const std::string line =
+        "a call of Long 74565 crashed (signal 11); none did when its calls were made again";
+    const Finished result = run(against(file, referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    // Which call crashed is not known, so the Long is reported under its first function.
-    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
-    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): a call crashed with signal 11 "
-                              "(Segmentation fault), and none did when the calls of this Long "
-                              "were made again\n"),
+    for (const std::string& function : functions) {
+        EXPECT_EQ(rowOf(result.out, function).failures, 0U) << function << "\n" << result.out;
+    }
+    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
+    EXPECT_NE(result.out.find("\nCalls that did not return once: 1\n    " + line + "\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
-    EXPECT_EQ(rowOf(result.out, "Byte1").failures, 0U);
+    EXPECT_NE(result.out.find("\nContracts fail: a call that did not return once\n"),
+              std::string::npos)
+        << result.out;
+
+    const Finished json =
+        run(against(file, referenceTlbinf32(), "74000:75000", {"--jobs", "1", "--json"}));
+    EXPECT_EQ(json.status, 1) << json.out << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    const nlohmann::json& notRepeated = document["notRepeated"];
+    EXPECT_EQ(notRepeated["count"], 1) << notRepeated;
+    ASSERT_EQ(notRepeated["first"].size(), 1U) << notRepeated;
+    EXPECT_EQ(notRepeated["first"][0]["long"], 74565);
+    EXPECT_EQ(notRepeated["first"][0]["outcome"], "crashed");
+    EXPECT_EQ(notRepeated["first"][0]["signal"], 11);
+    EXPECT_EQ(notRepeated["first"][0]["text"], line);
+    for (const nlohmann::json& row : document["functions"]) {
+        EXPECT_EQ(row["failures"], 0) << row["name"];
+        EXPECT_EQ(row["unreturned"], 0) << row["name"];
+    }
+
+    // Joined with a part below it, it is kept, at its Long.
+    const TemporaryFolder parts;
+    std::ofstream(parts / "high.json") << json.out;
+    const Finished low =
+        run(against(file, referenceTlbinf32(), "73000:73999", {"--jobs", "1", "--json"}));
+    EXPECT_EQ(low.status, 0) << low.out << low.err;
+    std::ofstream(parts / "low.json") << low.out;
+    const Finished joined =
+        run({"--merge", parts / "low.json", parts / "high.json", "--range", "73000:75000"});
+    EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
+    EXPECT_NE(joined.out.find("\nCalls that did not return once: 1\n    " + line + "\n"),
+              std::string::npos)
+        << joined.out;
 }
 
 TEST(Faults, BitEightOfAByteArgumentIsCaughtWithGarbageOnly) {

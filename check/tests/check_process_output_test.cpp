@@ -146,7 +146,7 @@ TEST(Output, TheJsonDocumentNamesTheToolItsVersionAndItsFormat) {
     const nlohmann::json document = nlohmann::json::parse(result.out);
     EXPECT_EQ(document["tool"], "quarnel-check");
     EXPECT_EQ(document["version"], "1.00");
-    EXPECT_EQ(document["format"], 1);
+    EXPECT_EQ(document["format"], 2);
     // The tool comes first, so that a reader knows what it has before reading on.
     EXPECT_TRUE(result.out.starts_with("{\n  \"tool\": \"quarnel-check\",")) << result.out;
 }

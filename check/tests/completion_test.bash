@@ -37,12 +37,26 @@ done
 [ -z "$(complete_words --jobs "")" ] || fail "a number after --jobs is offered words"
 [ "$(complete_words --parse-longs a)" = all ] || fail "--parse-longs a does not complete to all"
 [ -z "$(complete_words -- --j)" ] || fail "an option is offered after --"
+[ -z "$(complete_words --merge a.json --range "")" ] ||
+    fail "a range after --merge is offered file names"
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 touch "$folder/libquarnel.so"
 [ "$(complete_words --quarnel "$folder/libq")" = "$folder/libquarnel.so" ] ||
     fail "--quarnel does not complete a file name"
+[ "$(complete_words --junit "$folder/libq")" = "$folder/libquarnel.so" ] ||
+    fail "--junit does not complete a file name"
+
+# Each default that --help gives, the manual page gives too.
+for option in --examples --time-limit; do
+    default=$("$checker" --help | grep -E "^ +$option " | grep -oE 'default [0-9.]+' | head -n 1)
+    [ -n "$default" ] || fail "--help gives no default for $option"
+    start=$(grep -nF -- ".BI ${option//-/\\-} " "$manual" | head -n 1 | cut -d: -f1)
+    section=$(tail -n +"${start:-1}" "$manual" | sed '1d;/^\.TP/q')
+    grep -qF -- "${default#default } by default" <<<"$section" ||
+        fail "the manual page does not give $option's default (${default#default })"
+done
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures != 0))

@@ -331,6 +331,12 @@ class Program:
         check(presses, f"{name} has no press action: {names}")
         Atspi.Action.do_action(control, presses[0])
 
+    def settled(self):
+        """Returns once the program has answered a question from its event loop, which it
+        does only after what was queued there before: whatever a click or a press started
+        before now has happened, or begun and shown its box, by the time this returns."""
+        self.window.get_child_count()
+
     def said(self):
         """What it has written to standard error, line by line."""
         return self.log().splitlines()
@@ -561,9 +567,14 @@ def clicks_while_a_box_is_open(desktop, program):
     program.click("Command1")
     box = program.box()
     expect_equal("the box's text", program.box_text(box), PROMPT_COMMAND1)
-    for name in ["Command2", "Command3", "Command1"]:
+    pressed = ["Command2", "Command3", "Command1"]
+    for name in pressed:
         program.press_as_a_screen_reader(name)
-    time.sleep(1)  # a press is an animated click of 100 ms: time enough to have shown anything
+    # A press is an animated click: the button shows itself pressed for 100 ms, then lets go
+    # and clicks. Once none is pressed, every click has been delivered.
+    wait_for("the presses to end in clicks", lambda: not any(
+        program.has_state(program.control(name), "PRESSED") for name in pressed))
+    program.settled()
     expect_equal("boxes open after the presses",
                  [program.box_text(b) for b in program.children(program.app)
                   if b.get_role_name() == "alert" and program.has_state(b, "SHOWING")],
@@ -575,7 +586,7 @@ def clicks_while_a_box_is_open(desktop, program):
     program.key("Return")
     wait_for_results(program, "Command1's results", DECIMAL_CELLS + ["Text2"],
                      ["89", "198", "165", "33", "564512345"])
-    time.sleep(0.5)
+    program.settled()
     check(program.top_level("alert", "quarnel_test") is None, "a box came after Command1")
     expect_equal("lblResult after Command1", program.text("lblResult"), "Result")
     expect_equal("TLBINF32 loaded after Command1", program.loaded("libTLBINF32.so"), [])

@@ -2,6 +2,7 @@
 // display, and what it says on standard error and how it ends when an outside library
 // misbehaves. Buttons are clicked by a module preloaded into it (ClickHook.cpp).
 #include "ElfFile.h"
+#include "SearchCases.h"
 
 #include <array>
 #include <cerrno>
@@ -10,11 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <elf.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +48,12 @@ struct Start {
     std::vector<std::string> arguments;
     std::vector<std::string> environment; // NAME=VALUE, over this process's own
     fs::path folder = fs::current_path();
+    // Without the capabilities by which root reads any file, so that a file's permissions
+    // hold for it: a program that cannot be started so ends with status 125.
+    bool unprivileged = false;
+    std::string executable = program;
+    // Standard output: a pipe that is read, a full disk, nowhere, a pipe whose reader has gone.
+    enum class Output { pipe, full, closed, readerGone } output = Output::pipe;
 };
 
 // The variables that choose a display or libraries are each test's own to set.
@@ -70,7 +81,7 @@ Ended run(const Start& start) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> arguments{program};
+    std::vector<std::string> arguments{start.executable};
     arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -92,10 +103,31 @@ Ended run(const Start& start) {
         dup2(err[1], STDERR_FILENO);
         close(out[0]);
         close(err[0]);
+        std::array<int, 2> gone{};
+        switch (start.output) {
+        case Start::Output::pipe:
+            break;
+        case Start::Output::full:
+            dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+            break;
+        case Start::Output::closed:
+            close(STDOUT_FILENO);
+            break;
+        case Start::Output::readerGone:
+            if (pipe(gone.data()) == 0) {
+                dup2(gone[1], STDOUT_FILENO);
+                close(gone[0]);
+                close(gone[1]);
+            }
+            break;
+        }
         if (chdir(start.folder.c_str()) != 0) {
             _exit(126);
         }
-        execve(program.c_str(), argv.data(), envp.data());
+        if (start.unprivileged && !withoutReadingEveryFile()) {
+            _exit(125);
+        }
+        execve(start.executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -168,6 +200,44 @@ bool hasLine(const Ended& ended, const std::string& line) {
     return false;
 }
 
+// A folder of its own under the system's temporary one, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "program_test_XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        } else {
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    // The folder `name` in it, made.
+    fs::path folder(const std::string& name) const {
+        fs::create_directories(path_ / name);
+        return path_ / name;
+    }
+    const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> linesBeginning(const Ended& ended, const std::string& start) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(ended.err)) {
+        if (line.starts_with(start)) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 std::string describe(int status) {
     if (WIFSIGNALED(status)) {
         return "signal " + std::to_string(WTERMSIG(status));
@@ -196,6 +266,28 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
                 << ended.out;
         } else {
             EXPECT_EQ(ended.out, c.out);
+        }
+    }
+}
+
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenEndWithStatusTwoAndSaySo) {
+    const struct {
+        Start::Output output;
+        std::string reason;
+    } outputs[] = {
+        {Start::Output::full, "No space left on device"},
+        {Start::Output::closed, "Bad file descriptor"},
+        {Start::Output::readerGone, "Broken pipe"},
+    };
+    for (const auto& o : outputs) {
+        for (const std::string what : {"help", "version"}) {
+            SCOPED_TRACE(what + ": " + o.reason);
+            Start start{{"--" + what}, {}};
+            start.output = o.output;
+            const Ended ended = run(start);
+            ASSERT_FALSE(ended.timedOut);
+            EXPECT_EQ(describe(ended.status), "exit 2");
+            EXPECT_EQ(ended.err, "quarnel_test: cannot write the " + what + ": " + o.reason + "\n");
         }
     }
 }
@@ -278,6 +370,28 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
          {loaded, "quarnel_test: Function not found",
           "quarnel_test: The loader said: Byte0 in {lib} is a data object, not a function"},
          "exit 1"},
+        // The library's code outside any call: a resolver that the loader runs when it looks
+        // Byte1 up, and a thread of the library's while the window's thread does anything.
+        {"ifunc_crash_byte1",
+         "Command1",
+         {loaded, "quarnel_test: while binding Byte1 of {lib}, the library crashed: signal 11 "
+                  "(Segmentation fault)"},
+         "signal 11"},
+        {"ifunc_exit_byte1",
+         "Command1",
+         {loaded, "quarnel_test: while binding Byte1 of {lib}, the library called exit(); ending "
+                  "with status 70"},
+         "exit 70"},
+        {"thread_crash",
+         "Command3",
+         {loaded, "quarnel_test: code in a thread of a library crashed: signal 11 (Segmentation "
+                  "fault)"},
+         "signal 11"},
+        {"thread_exit",
+         "Command3",
+         {loaded,
+          "quarnel_test: code in a thread of a library called exit(); ending with status 70"},
+         "exit 70"},
     };
     for (const Misbehaving& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -304,13 +418,12 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
 // The loader passes over a 32-bit build first on the path and takes our build beside the
 // program: the program must say so, or the user believes their build passed.
 TEST(OutsideLibrary, APassedOverBuildIsNamedWithTheReason) {
-    const fs::path folder = fs::temp_directory_path() / ("m32_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const TemporaryFolder scratch;
+    const fs::path folder = scratch.folder("m32");
     // As long as a real build: the loader reads more than a header before it judges one.
     writeElf(folder / "libquarnel.so", ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
 
     const Ended ended = run(clicking("Command3", folder.string()));
-    fs::remove_all(folder);
     ASSERT_FALSE(ended.timedOut);
     EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
     EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " +
@@ -334,6 +447,7 @@ TEST(OutsideLibrary, AnEmptyPathEntryIsWarnedAbout) {
         "quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader also searches the "
         "current directory (" +
             start.folder.string() + ") for libraries",
+        "quarnel_test: LD_LIBRARY_PATH has an entry that names no existing folder: /nonexistent",
         "quarnel_test: TLBINF32 loaded from " + (programFolder / "libTLBINF32.so").string()};
     std::vector<std::string> said;
     for (const std::string& line : linesOf(ended.err)) {
@@ -358,12 +472,11 @@ TEST(OutsideLibrary, TheLoadersWordsComeSanitized) {
     for (; at != std::string::npos; at = library.find(placeholder, at)) {
         library.replace(at, placeholder.size(), forged);
     }
-    const fs::path folder = fs::temp_directory_path() / ("needs_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const TemporaryFolder scratch;
+    const fs::path folder = scratch.folder("needs");
     std::ofstream(folder / "libquarnel.so", std::ios::binary) << library;
 
     const Ended ended = run(clicking("Command3", folder.string()));
-    fs::remove_all(folder);
     ASSERT_FALSE(ended.timedOut);
     EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
     EXPECT_TRUE(hasLine(ended, "quarnel_test: The loader said: " + fffd + fffd +
@@ -372,6 +485,131 @@ TEST(OutsideLibrary, TheLoadersWordsComeSanitized) {
         << ended.err;
     EXPECT_FALSE(hasLine(ended, "Every contract holds.")) << ended.err;
     EXPECT_EQ(ended.err.find('\x1B'), std::string::npos) << ended.err;
+}
+
+// The loader reads a relative folder of the search path from the folder the program is in;
+// an initialiser that moves the program elsewhere must not make it name a file there.
+TEST(OutsideLibrary, TheFileThatAnsweredIsNamedWhereverItsInitialiserMovesTheProgram) {
+    const TemporaryFolder scratch;
+    const fs::path started = scratch.folder("started");
+    const fs::path library = scratch.folder("started/lib") / "libquarnel.so";
+    fs::copy_file(fixtures / "chdir_at_load" / "libquarnel.so", library);
+    // Another build where the relative folder would lead from the folder moved to.
+    fs::copy_file(programFolder / "libquarnel.so", scratch.folder("moved/lib") / "libquarnel.so");
+
+    // The empty entry is the folder started in, too.
+    Start start = clicking("Command3", "lib:");
+    start.folder = started;
+    start.environment.push_back("QUARNEL_FIXTURE_FOLDER=" + (scratch.path() / "moved").string());
+    const Ended ended = run(start);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(linesBeginning(ended, "quarnel_test: quarnel "),
+              std::vector<std::string>{"quarnel_test: quarnel loaded from " + library.string()})
+        << ended.err;
+    EXPECT_EQ(linesBeginning(ended, "quarnel_test: passed over "), std::vector<std::string>{})
+        << ended.err;
+    EXPECT_TRUE(hasLine(ended, "quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader "
+                               "also searches the current directory (" +
+                                   started.string() + ") for libraries"))
+        << ended.err;
+}
+
+TEST(OutsideLibrary, ThePassedOverFilesAreTheLoadersAndItsSearchEndsWhereItStops) {
+    std::string skipped;
+    for (const SearchCase& c :
+         searchCases(fixtures / "quarnel_only" / "libquarnel.so", programFolder / "quarnel_test")) {
+        SCOPED_TRACE(c.name);
+        const TemporaryFolder scratch;
+        const fs::path m32 = scratch.folder("m32") / "libquarnel.so";
+        const fs::path file = scratch.folder("case") / "libquarnel.so";
+        const fs::path good = scratch.folder("good") / "libquarnel.so";
+        writeElf(m32, ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386, 4096);
+        c.make(file);
+        fs::copy_file(fixtures / "quarnel_only" / "libquarnel.so", good);
+
+        Start start =
+            clicking("Command3", m32.parent_path().string() + ":" + file.parent_path().string() +
+                                     ":" + good.parent_path().string());
+        start.unprivileged = c.unreadable;
+        const Ended ended = run(start);
+        ASSERT_FALSE(ended.timedOut);
+        if (describe(ended.status) == "exit 125" && c.unreadable) {
+            skipped += " " + c.name + ": root here cannot give up reading every file;";
+            continue;
+        }
+        std::vector<std::string> expected{"quarnel_test: passed over " + m32.string() +
+                                          ": wrong ELF class: ELFCLASS32"};
+        if (!c.line.empty()) {
+            expected.push_back("quarnel_test: " + lineAbout(c, file));
+        }
+        std::vector<std::string> said = linesBeginning(ended, "quarnel_test: passed over ");
+        for (const std::string& line : linesBeginning(ended, "quarnel_test: the loader stopped")) {
+            said.push_back(line);
+        }
+        EXPECT_EQ(said, expected) << ended.err;
+        if (c.searchGoesOn) {
+            EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+            EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " + good.string()))
+                << ended.err;
+        } else {
+            EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
+            EXPECT_TRUE(hasLine(ended, "quarnel_test: Library cannot be loaded")) << ended.err;
+            EXPECT_EQ(ended.err.find(good.parent_path().string()), std::string::npos) << ended.err;
+        }
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "not run:" << skipped;
+    }
+}
+
+// Installed, the program finds its libraries through $ORIGIN/../lib/quarnel_test: it names the
+// file as a user would write it, without the "bin/..".
+TEST(OutsideLibrary, TheInstalledLibraryIsNamedByItsPlainPath) {
+    const TemporaryFolder scratch;
+    const fs::path bin = scratch.folder("usr/bin");
+    const fs::path lib = scratch.folder("usr/lib/quarnel_test");
+    fs::copy_file(program, bin / "quarnel_test");
+    fs::copy_file(programFolder / "libquarnel.so", lib / "libquarnel.so");
+    fs::copy_file(programFolder / "libTLBINF32.so", lib / "libTLBINF32.so");
+
+    Start start = clicking("Command3", "");
+    start.executable = (bin / "quarnel_test").string();
+    const Ended ended = run(start);
+    ASSERT_FALSE(ended.timedOut);
+    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(linesBeginning(ended, "quarnel_test: quarnel "),
+              std::vector<std::string>{"quarnel_test: quarnel loaded from " +
+                                       (lib / "libquarnel.so").string()})
+        << ended.err;
+}
+
+// A library found through a relative folder of the search path and failing while it loads is
+// named by its whole path, read from the folder the load began in.
+TEST(OutsideLibrary, ALoadThatFailsThroughARelativeFolderNamesTheWholePath) {
+    const struct {
+        std::string fixture;
+        std::string line; // "{lib}" stands for the fixture's libquarnel.so
+        std::string end;
+    } cases[] = {
+        {"abort_at_load", "quarnel_test: the load of {lib} crashed: signal 6 (Aborted)",
+         "signal 6"},
+        {"throw_at_load",
+         "quarnel_test: The library {lib}, while it was loaded, threw an exception: no quarnel "
+         "today",
+         "exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Start start = clicking("Command3", c.fixture);
+        start.folder = fixtures;
+        const Ended ended = run(start);
+        ASSERT_FALSE(ended.timedOut);
+        EXPECT_EQ(describe(ended.status), c.end) << ended.err;
+        std::string line = c.line;
+        line.replace(line.find("{lib}"), 5, (fixtures / c.fixture / "libquarnel.so").string());
+        EXPECT_TRUE(hasLine(ended, line)) << "no line: " << line << "\nin:\n" << ended.err;
+    }
 }
 
 } // namespace

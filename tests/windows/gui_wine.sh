@@ -59,7 +59,7 @@ export QUARNEL_TEST_WINE_DISPLAY=":$display"
 dpi=${QUARNEL_TEST_WINE_DPI:-96}
 if [ "$(cat "$WINEPREFIX/quarnel_test-dpi" 2>/dev/null)" != "$dpi" ]; then
     "$1" "$2" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
-        </dev/null >/dev/null 2>&1 || exit 1
+        </dev/null >/dev/null || exit $?
     "$wineserver" -k >/dev/null 2>&1
     "$wineserver" -w >/dev/null 2>&1
     echo "$dpi" >"$WINEPREFIX/quarnel_test-dpi"
