@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "Form1.h"
+#include "OutsideCode.h"
 
 #include <cstdlib>
 
@@ -22,5 +23,5 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &Form1::commandFailed, &application,
                      [] { QApplication::exit(EXIT_FAILURE); });
     window.show();
-    return QApplication::exec();
+    return outside::programEnds(QApplication::exec());
 }

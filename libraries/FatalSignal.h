@@ -19,6 +19,9 @@ namespace platform {
 using LastWords = bool (*)(const char* what) noexcept;
 void onFatalSignal(LastWords lastWords) noexcept;
 
+// Never returns: the calling thread waits until another one ends the process.
+[[noreturn]] void waitToBeEnded() noexcept;
+
 // Runs `hook` when the program calls quick_exit(), where the C library has that call.
 void onQuickExit(void (*hook)()) noexcept;
 

@@ -77,6 +77,12 @@ void onFatalSignal(LastWords words) noexcept {
     }
 }
 
+void waitToBeEnded() noexcept {
+    for (;;) {
+        pause();
+    }
+}
+
 void onQuickExit(void (*hook)()) noexcept {
     std::at_quick_exit(hook);
 }

@@ -96,6 +96,12 @@ void onFatalSignal(LastWords words) noexcept {
     }
 }
 
+void waitToBeEnded() noexcept {
+    for (;;) {
+        Sleep(INFINITE);
+    }
+}
+
 // The C runtime that mingw-w64 links by default has no quick_exit().
 void onQuickExit(void (* /*hook*/)()) noexcept {}
 

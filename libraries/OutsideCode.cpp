@@ -5,6 +5,7 @@
 #include "Sanitize.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 
@@ -62,6 +63,15 @@ private:
     std::size_t size_ = 0;
 };
 
+// Set by the first to end the process: outside code (its crash, its exit() in a thread of its
+// own) or the program itself, returning from main. Two ends at once would race, and the
+// program's could end the process with status 0 after outside code's last words were said.
+std::atomic<bool> ending{false};
+
+bool firstToEnd() noexcept {
+    return !ending.exchange(true);
+}
+
 // Whether outside code runs that the program can name: on the window's thread, a call, a
 // lookup or a load; on any other thread, once a library is loaded, the library's code.
 bool outsideCodeRuns() noexcept {
@@ -114,6 +124,7 @@ bool crashed(const char* what) noexcept {
     if (!outsideCodeRuns()) {
         return false;
     }
+    ending.store(true);
     Line line;
     describeRunningCode(line);
     line.add(" crashed: ");
@@ -125,6 +136,10 @@ bool crashed(const char* what) noexcept {
 void exitedInside(const char* how) noexcept {
     if (!outsideCodeRuns()) {
         return;
+    }
+    // The program is ending already: this exit is not the one that ends it.
+    if (!firstToEnd()) {
+        platform::waitToBeEnded();
     }
     Line line;
     describeRunningCode(line);
@@ -145,6 +160,13 @@ void quickExitCalled() {
 }
 
 } // namespace
+
+int programEnds(int status) noexcept {
+    if (!firstToEnd()) {
+        platform::waitToBeEnded();
+    }
+    return status;
+}
 
 void guardOutsideCode(const char* program) noexcept {
     static bool guarded = false;

@@ -28,4 +28,9 @@ constexpr int exitedInsideStatus = 70;
 // Installs the handlers, once; later calls do nothing. Call it before the first load.
 void guardOutsideCode(const char* program) noexcept;
 
+// The program's own end, with `status`, to be returned from main: returned at once, unless
+// outside code has begun to end the process (a crash, an exit() in a thread of a library), in
+// which case this waits for that end, with its last words and its status, and never returns.
+int programEnds(int status) noexcept;
+
 } // namespace outside

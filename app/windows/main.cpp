@@ -1,6 +1,7 @@
 #include "Failure.h"
 #include "Form1.h"
 #include "Identity.h"
+#include "OutsideCode.h"
 #include "ReportLines.h"
 #include "StandardError.h"
 
@@ -26,7 +27,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
                 DispatchMessageW(&message);
             }
         }
-        return form.exitStatus();
+        return outside::programEnds(form.exitStatus());
     } catch (const Failure& failure) {
         std::fputs(reportLines(identity::applicationTitle, failure.report()).c_str(), stderr);
         return EXIT_FAILURE;
