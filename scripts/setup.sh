@@ -26,8 +26,11 @@ test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi 
     wine32:i386) ;;
 package) packages+=(dpkg-dev file) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;
+# The README's picture of the window: a virtual display, a window manager, and what clicks and
+# takes the picture.
+screenshot) packages+=(xvfb openbox xdotool python3-xlib) ;;
 *)
-    echo "usage: $0 [run|test|package|bench|clean-room]" >&2
+    echo "usage: $0 [run|test|package|bench|screenshot|clean-room]" >&2
     exit 2
     ;;
 esac
