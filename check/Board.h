@@ -26,7 +26,9 @@ constexpr std::uint64_t positionOf(std::uint64_t mark) noexcept {
     return mark & ~(somewhereInLong | earlierCall);
 }
 
-enum class WorkerState : std::uint32_t { running, finished, loadFailed };
+// otherExports: a library that the worker loaded exports other functions than the first
+// process found in it.
+enum class WorkerState : std::uint32_t { running, finished, loadFailed, otherExports };
 
 // The libraries a process loads: the checked builds, then the earlier ones.
 constexpr std::size_t loadCount = libraryCount * buildCount;
@@ -66,6 +68,10 @@ struct Slot {
     // The current build's answer, stored before the earlier build is called with the same input
     // in a marked call.
     std::atomic<std::uint32_t> currentAnswer{0};
+    // With otherExports: the load (as loadingLibrary counts them, less one) and the functions
+    // the worker found in it, stored before the state.
+    std::atomic<std::uint32_t> otherLoad{0};
+    std::array<std::atomic<bool>, functionCount> otherExports{};
     Tally tally;
     CompareTally compare;
 };

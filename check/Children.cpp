@@ -18,6 +18,10 @@ void Children::take(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size && !lineComplete_; ++i) {
         if (bytes[i] == '\n' || output_.firstLine.size() >= firstLineKept) {
             lineComplete_ = true;
+            // A line that ends in CR LF, as Windows' text mode writes one, ends before the CR.
+            if (bytes[i] == '\n' && output_.firstLine.ends_with('\r')) {
+                output_.firstLine.pop_back();
+            }
         } else {
             output_.firstLine += bytes[i];
         }

@@ -5,8 +5,12 @@
 //
 // On Linux a child is a fork of the checker. The children share one process group of their own,
 // which takes in whatever a library starts in them too; the checker is their subreaper, so that
-// a process a library leaves behind still ends up its child; when the checker ends, at its end
-// or by a signal, the whole group is killed.
+// a process a library leaves behind still ends up its child. Before the checker ends, at its
+// end, on an error or by a signal whose default action would end it, it kills every process
+// descended from it, in the group or not (Descendants.h). A checker killed by SIGKILL cannot:
+// the children end with it, and a process of the group that waits for nothing but the
+// checker's end then kills the group; only what left the group and does not end with its
+// parent lives on.
 //
 // On Windows a child is the checker's own program started again, with a hidden first argument
 // that names its task and the shared memory, followed by the checker's own arguments. The
@@ -96,6 +100,11 @@ struct ChildStart {
     std::vector<std::string> arguments;
 };
 std::optional<ChildStart> childStart(const std::vector<std::string>& arguments);
+
+// Ends a process started as a child with `status`, once what it wrote is out, and runs nothing
+// else: not a library's code for the end of a process (on Windows every DLL's
+// DLL_PROCESS_DETACH), which could hold the child beyond any time limit.
+[[noreturn]] void endChild(int status) noexcept;
 
 // Whether standard output is open, so that a report can be written. Standard input and error,
 // where closed, are opened on the null device, so that the pipes of the sweep cannot take their

@@ -1,4 +1,5 @@
 #include "Children.h"
+#include "Descendants.h"
 
 #include <algorithm>
 #include <array>
@@ -23,72 +24,106 @@ namespace check {
 
 namespace {
 
-// How long the end waits for the killed processes to be gone.
-constexpr auto reapTime = std::chrono::milliseconds(200);
-
-constexpr std::array<int, 3> endings = {SIGINT, SIGTERM, SIGHUP};
-
 // What the signal handler needs, readable from it.
 std::atomic<pid_t> groupToKill{-1};
 std::atomic<pid_t> owner{0}; // children inherit the handler until they reset it
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-std::array<struct sigaction, endings.size()> previous{};
-std::array<bool, endings.size()> installed{};
+std::array<bool, NSIG> installed{};
 
-extern "C" void killGroupAndEnd(int signal) {
-    const pid_t group = groupToKill.load();
-    if (group > 0 && getpid() == owner.load()) {
-        kill(-group, SIGKILL);
+// The signals whose default action ends the process, whether sent (SIGINT, SIGUSR1, SIGALRM,
+// SIGPIPE, the real-time ones...) or a fault of the checker's own: every descendant ends first.
+bool endsTheProcess(int signal) noexcept {
+    switch (signal) {
+    case SIGKILL: // cannot be caught
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+        return false;
+    default:
+        return true;
     }
-    for (std::size_t i = 0; i < endings.size(); ++i) {
-        if (endings[i] == signal && previous[i].sa_handler != SIG_DFL &&
-            previous[i].sa_handler != SIG_IGN) {
-            // Whoever was there before ends the process in its own way.
-            previous[i].sa_handler(signal);
-            return;
-        }
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
 }
 
+void setDefault(int signal) noexcept {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+extern "C" void endDescendantsAndDie(int signal) {
+    if (getpid() == owner.load()) {
+        // The group at once, then whatever left it.
+        if (const pid_t group = groupToKill.load(); group > 0) {
+            kill(-group, SIGKILL);
+        }
+        killDescendants();
+    }
+    // Then the signal does what it would have done: it is blocked until this returns.
+    setDefault(signal);
+    raise(signal);
+}
+
+// Only signals left at their default: one that we were started to ignore (nohup) stays
+// ignored, and one that something else handles stays its own.
 void installHandlers() noexcept {
     struct sigaction action {};
-    action.sa_handler = killGroupAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < endings.size(); ++i) {
+    action.sa_handler = endDescendantsAndDie;
+    sigfillset(&action.sa_mask); // one at a time
+    for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction before {};
-        sigaction(endings[i], nullptr, &before);
-        // A signal that we were started to ignore (nohup) stays ignored.
-        if (before.sa_handler == SIG_IGN) {
+        if (!endsTheProcess(signal) || sigaction(signal, nullptr, &before) != 0 ||
+            (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL) {
             continue;
         }
-        previous[i] = before;
-        installed[i] = sigaction(endings[i], &action, nullptr) == 0;
+        installed[static_cast<std::size_t>(signal)] = sigaction(signal, &action, nullptr) == 0;
     }
 }
 
 void restoreHandlers() noexcept {
-    for (std::size_t i = 0; i < endings.size(); ++i) {
-        if (installed[i]) {
-            sigaction(endings[i], &previous[i], nullptr);
-            installed[i] = false;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (installed[static_cast<std::size_t>(signal)]) {
+            setDefault(signal);
+            installed[static_cast<std::size_t>(signal)] = false;
         }
     }
 }
 
 // In a child: the signals act as they would in any process, and it ends with its parent.
 void becomeChild(pid_t parent) noexcept {
-    for (const int signal : endings) {
-        std::signal(signal, SIG_DFL);
-    }
+    restoreHandlers();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(125);
     }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+}
+
+// The process that holds the group open. It waits for nothing but the checker's end, however
+// the checker ends (SIGKILL too), and then kills the group, itself with it, so that what the
+// children started in it does not outlive the checker.
+[[noreturn]] void holdGroup(pid_t parent) noexcept {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == parent) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        int got = 0;
+        while (sigwait(&ending, &got) != 0) {
+        }
+    }
+    kill(0, SIGKILL);
+    _exit(0);
 }
 
 } // namespace
@@ -149,6 +184,13 @@ std::optional<ChildStart> childStart(const std::vector<std::string>& /*arguments
     return std::nullopt;
 }
 
+// A fork ends in Children::start, as this does.
+void endChild(int status) noexcept {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 bool standardStreamsReady() noexcept {
     const auto isOpen = [](int descriptor) { return fcntl(descriptor, F_GETFD) != -1; };
     if (!isOpen(STDOUT_FILENO)) {
@@ -186,14 +228,11 @@ Children::Children() : platform_(std::make_unique<Platform>()) {
     }
     if (holder == 0) {
         setpgid(0, 0);
-        becomeChild(parent);
         const int null = open("/dev/null", O_RDWR);
         for (int descriptor = 0; descriptor < 3; ++descriptor) {
             dup2(null, descriptor);
         }
-        for (;;) {
-            pause();
-        }
+        holdGroup(parent);
     }
     setpgid(holder, holder);
     p.group = holder;
@@ -336,22 +375,18 @@ void Children::endAll() noexcept {
     if (p.group <= 0) {
         return;
     }
+    // Not a signal's handler in the middle of this: it does the same.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     ::kill(-p.group, SIGKILL);
+    // Whatever left the group too, and what the children left behind, which came to us.
+    killDescendants();
     readOutput(std::chrono::milliseconds(0));
-    // What the children left behind came to us: reaped here as it dies, unless something
-    // that left the group lives on.
-    const auto deadline = std::chrono::steady_clock::now() + reapTime;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
-        if (pid < 0 && errno != EINTR) {
-            break;
-        }
-        if (pid == 0) {
-            usleep(1000);
-        }
-    }
     groupToKill.store(-1);
     p.group = -1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 } // namespace check

@@ -1,3 +1,4 @@
+#include "ArgumentsWindows.h"
 #include "Children.h"
 #include "SystemMessageWindows.h"
 #include "Utf16Windows.h"
@@ -5,14 +6,13 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <io.h>
 #include <map>
 #include <new>
 #include <thread>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 namespace check {
 
@@ -28,22 +28,6 @@ using platform::systemMessage;
 using platform::utf8;
 using platform::wide;
 
-// The checker's own command line after its program name, as the system gave it, so that a
-// child reads exactly the arguments the checker read.
-std::wstring_view argumentsText() {
-    std::wstring_view line = GetCommandLineW();
-    std::size_t i = 0;
-    if (!line.empty() && line[0] == L'"') {
-        i = line.find(L'"', 1);
-        i = i == std::wstring_view::npos ? line.size() : i + 1;
-    } else {
-        while (i < line.size() && line[i] != L' ' && line[i] != L'\t') {
-            ++i;
-        }
-    }
-    return line.substr(i);
-}
-
 std::wstring programPath() {
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -51,11 +35,56 @@ std::wstring programPath() {
     return path;
 }
 
+// How a child that abort() ends leaves: with the system's status for a program that ended
+// itself as failed (STATUS_FATAL_APP_EXIT), not the C runtime's 3, which an exit gives as well.
+constexpr UINT abortedStatus = 0x40000015U;
+
+// In a child: set once its process runs its exit (ExitProcess, exit(), a return from main),
+// which no crash does, so that an exit status that reads like an exception code is taken for
+// what it is. Each child has its own.
+HANDLE exitNote = nullptr;
+
+// The exit of a process calls the fiber-local storage callbacks of the thread that runs it
+// (the C runtimes free their data of a thread so); a termination (a crash, endChild, a kill)
+// calls none. (Wine, unlike Windows, calls no callback of the program's own TLS directory
+// then.)
+void NTAPI noteExit(PVOID /*value*/) {
+    if (exitNote != nullptr) {
+        SetEvent(exitNote);
+    }
+}
+
 // A child that an exception ends leaves with the exception's code, at once: no debugger and no
-// error-reporting box is started for it, under any system.
+// error-reporting box is started for it, under any system. A crash in a library's code for
+// the end of the process is a crash, though the exit had begun.
 LONG WINAPI endWithException(EXCEPTION_POINTERS* exception) {
+    if (exitNote != nullptr) {
+        ResetEvent(exitNote);
+    }
     TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+extern "C" void endAborted(int /*signal*/) {
+    if (exitNote != nullptr) {
+        ResetEvent(exitNote);
+    }
+    TerminateProcess(GetCurrentProcess(), abortedStatus);
+}
+
+// abort() in a library raises SIGABRT in the C runtime that the library uses: ours, the
+// system's msvcrt.dll, which MinGW's builds share, or the Universal C Runtime of Microsoft's
+// (a runtime linked into the library itself is out of reach).
+void endAbortsAsSuch() {
+    std::signal(SIGABRT, endAborted);
+    using Signal = void (*(*)(int, void (*)(int)))(int);
+    if (HMODULE universal = LoadLibraryExW(L"ucrtbase.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        universal != nullptr) {
+        if (const auto signal = reinterpret_cast<Signal>(
+                reinterpret_cast<void*>(GetProcAddress(universal, "signal")))) {
+            signal(SIGABRT, endAborted);
+        }
+    }
 }
 
 struct Exception {
@@ -88,11 +117,13 @@ constexpr Exception exceptions[] = {
     {0x80000002U, "datatype misalignment"},
     {0x80000003U, "breakpoint"},
     {0x80000004U, "single step"},
+    {abortedStatus, "aborted"},
 };
 
 bool isException(DWORD code) noexcept {
     // Error-severity status codes, and the few warnings that only an exception leaves.
-    return code >= 0xC0000000U || (code >= 0x80000001U && code <= 0x80000004U);
+    return code >= 0xC0000000U || (code >= 0x80000001U && code <= 0x80000004U) ||
+           code == abortedStatus;
 }
 
 } // namespace
@@ -172,19 +203,9 @@ std::optional<std::string> crashCodeText(std::int32_t code) {
     return text.data();
 }
 
-std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
-    int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 1; words != nullptr && i < count; ++i) {
-        arguments.push_back(utf8(words[i]));
-    }
-    LocalFree(words);
-    return arguments;
-}
-
 std::optional<ChildStart> childStart(const std::vector<std::string>& arguments) {
-    if (arguments.size() < 3 || arguments[0] != childOption) {
+    // The option, the memory, the task, the exit note, then the checker's own arguments.
+    if (arguments.size() < 4 || arguments[0] != childOption) {
         return std::nullopt;
     }
     ChildStart start;
@@ -199,10 +220,30 @@ std::optional<ChildStart> childStart(const std::vector<std::string>& arguments) 
         }
         next = stop < end ? stop + 1 : stop;
     }
-    start.arguments.assign(arguments.begin() + 3, arguments.end());
+    std::uintptr_t note = 0;
+    const std::string& noteName = arguments[3];
+    if (std::from_chars(noteName.data(), noteName.data() + noteName.size(), note).ec !=
+        std::errc()) {
+        return std::nullopt;
+    }
+    start.arguments.assign(arguments.begin() + 4, arguments.end());
+    exitNote = reinterpret_cast<HANDLE>(note);
+    // On the thread that calls the libraries.
+    if (const DWORD slot = FlsAlloc(noteExit); slot != FLS_OUT_OF_INDEXES) {
+        FlsSetValue(slot, exitNote);
+    }
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endWithException);
+    endAbortsAsSuch();
     return start;
+}
+
+void endChild(int status) noexcept {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (;;) {
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    }
 }
 
 struct Children::Platform {
@@ -210,7 +251,11 @@ struct Children::Platform {
     bool inJob = false; // the checker itself, so that every process it starts is in the job
     HANDLE outputRead = nullptr;
     HANDLE outputWrite = nullptr;
-    std::map<ChildId, HANDLE> running;
+    struct Running {
+        HANDLE process;
+        HANDLE exited; // its exit note
+    };
+    std::map<ChildId, Running> running;
 };
 
 bool standardStreamsReady() noexcept {
@@ -288,11 +333,19 @@ std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory&
     Platform& p = *platform_;
     const std::wstring program = programPath();
     std::wstring line =
-        L"\"" + program + L"\" " + wide(childOption) + L" " + wide(memory.name()) + L" ";
+        quotedWord(program) + L" " + wide(childOption) + L" " + wide(memory.name()) + L" ";
     for (std::size_t i = 0; i < task.numbers.size(); ++i) {
         line += (i == 0 ? L"" : L",") + std::to_wstring(task.numbers[i]);
     }
-    line += argumentsText();
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE exited = CreateEventW(&inherited, TRUE, FALSE, nullptr);
+    if (exited == nullptr) {
+        error_ = "cannot make an event: " + systemMessage(GetLastError());
+        return std::nullopt;
+    }
+    line += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(exited));
+    // The checker's words as it read them, quoted: nothing in them is expanded again.
+    line += quotedArguments();
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -306,6 +359,7 @@ std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory&
                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                        &process) == 0) {
         error_ = "cannot start a process: " + systemMessage(GetLastError());
+        CloseHandle(exited);
         return std::nullopt;
     }
     if (!p.inJob && AssignProcessToJobObject(p.job, process.hProcess) == 0) {
@@ -313,26 +367,30 @@ std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory&
         TerminateProcess(process.hProcess, killedStatus);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+        CloseHandle(exited);
         return std::nullopt;
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     const ChildId id = process.dwProcessId;
-    p.running[id] = process.hProcess;
+    p.running[id] = {process.hProcess, exited};
     return id;
 }
 
 std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
     for (auto it = platform_->running.begin(); it != platform_->running.end(); ++it) {
-        if (WaitForSingleObject(it->second, 0) != WAIT_OBJECT_0) {
+        const Platform::Running child = it->second;
+        if (WaitForSingleObject(child.process, 0) != WAIT_OBJECT_0) {
             continue;
         }
         DWORD code = 0;
-        GetExitCodeProcess(it->second, &code);
-        CloseHandle(it->second);
+        GetExitCodeProcess(child.process, &code);
+        const bool ranExit = WaitForSingleObject(child.exited, 0) == WAIT_OBJECT_0;
+        CloseHandle(child.process);
+        CloseHandle(child.exited);
         const ChildId id = it->first;
         platform_->running.erase(it);
-        const bool crashed = isException(code) && code != killedStatus;
+        const bool crashed = !ranExit && isException(code) && code != killedStatus;
         return std::pair{id, ChildEnd{crashed, static_cast<std::int32_t>(code)}};
     }
     return std::nullopt;
@@ -340,7 +398,7 @@ std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
 
 void Children::kill(ChildId child) noexcept {
     if (const auto it = platform_->running.find(child); it != platform_->running.end()) {
-        TerminateProcess(it->second, killedStatus);
+        TerminateProcess(it->second.process, killedStatus);
     }
 }
 
@@ -381,15 +439,16 @@ void Children::endAll() noexcept {
     Platform& p = *platform_;
     if (p.inJob) {
         // Whatever the children started ends with the checker, when the system closes the job.
-        for (const auto& [id, handle] : p.running) {
-            TerminateProcess(handle, killedStatus);
+        for (const auto& [id, child] : p.running) {
+            TerminateProcess(child.process, killedStatus);
         }
     } else if (p.job != nullptr) {
         TerminateJobObject(p.job, killedStatus);
     }
-    for (auto& [id, handle] : p.running) {
-        WaitForSingleObject(handle, 2000);
-        CloseHandle(handle);
+    for (auto& [id, child] : p.running) {
+        WaitForSingleObject(child.process, 2000);
+        CloseHandle(child.process);
+        CloseHandle(child.exited);
     }
     p.running.clear();
     readOutput(std::chrono::milliseconds(0));

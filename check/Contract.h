@@ -105,6 +105,16 @@ constexpr Argument argumentOf(Stage stage) noexcept {
     return stageCalls[static_cast<std::size_t>(stage)].argument;
 }
 
+// How many of the calls for one Long are calls of `function`: none of ParseDword, whose
+// contract is checked apart from the Longs.
+constexpr std::uint64_t callsPerLong(Function function) noexcept {
+    std::uint64_t calls = 0;
+    for (const StageCall& call : stageCalls) {
+        calls += call.function == function ? 1 : 0;
+    }
+    return calls;
+}
+
 constexpr std::uint32_t bits(std::int32_t value) noexcept {
     return static_cast<std::uint32_t>(value);
 }

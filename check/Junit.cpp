@@ -170,6 +170,14 @@ TestCase functionCase(const CheckReport& report, const Options& options, Functio
     for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
         test.details += exampleText(function, row.failures.first[e]) + "\n";
     }
+    const std::string uncalled =
+        row.uncalled == 0
+            ? std::string()
+            : "not called on every Long of the range: " + plural(row.uncalled, "call", "calls") +
+                  " not made";
+    if (!uncalled.empty()) {
+        test.details += uncalled + "\n";
+    }
     if (row.stopped) {
         test.details += "not called any more after " + std::to_string(interruptionsTaken) +
                         " crashes or hangs\n";
@@ -185,7 +193,36 @@ TestCase functionCase(const CheckReport& report, const Options& options, Functio
         test.result = TestCase::Result::failure;
         test.type = "wrong";
         test.message = counts;
+    } else if (!uncalled.empty()) {
+        // Checked only in part: what was not called cannot pass.
+        test.result = TestCase::Result::failure;
+        test.type = "uncalled";
+        test.message = uncalled;
     }
+    return test;
+}
+
+// The calls that did not return once and of whose Long none did when its calls were made
+// again: no function's case can hold them, so they have one of their own.
+TestCase notRepeatedCase(const CheckReport& report, const Options& options) {
+    const auto& notRepeated = report.notRepeated;
+    TestCase test{toolName, "calls that did not return once", TestCase::Result::error};
+    test.type = "not repeated";
+    test.message = plural(notRepeated.count, "call", "calls") +
+                   " did not return once; none did when made again";
+    for (std::uint32_t e = 0; e < notRepeated.shown(options.examples); ++e) {
+        test.details += notRepeatedText(notRepeated.first[e]) + "\n";
+    }
+    return test;
+}
+
+// A library whose unloading crashed or hung: its functions were checked, but the library is at
+// fault all the same, and its case says so.
+TestCase unloadCase(const LibraryReport& library, Library which) {
+    TestCase test{std::string(libraryName(which)), "unloading", TestCase::Result::error};
+    test.type = "unload";
+    test.message = sanitize(unloadFailureText(library));
+    test.details = sanitize(library.path) + ": " + test.message + "\n";
     return test;
 }
 
@@ -273,6 +310,14 @@ std::vector<TestSuite> suitesOf(const CheckReport& report, const Options& option
         contracts.cases.push_back(functionCase(report, options, static_cast<Function>(f)));
     }
     contracts.cases.push_back(fieldRuleCase(report, options));
+    if (report.notRepeated.count != 0) {
+        contracts.cases.push_back(notRepeatedCase(report, options));
+    }
+    for (std::size_t i = 0; i < libraryCount; ++i) {
+        if (report.libraries[i].unloadFailure != LoadFailure::none) {
+            contracts.cases.push_back(unloadCase(report.libraries[i], static_cast<Library>(i)));
+        }
+    }
     suites.push_back(std::move(contracts));
     if (report.comparison.any()) {
         TestSuite compared{"comparison with the earlier builds", {}};

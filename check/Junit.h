@@ -2,7 +2,8 @@
 
 // The verdict as JUnit XML, the form in which CI systems show test results: one test case per
 // function's contract, for the field rule and per function compared with an earlier build; a
-// wrong answer is a failure, a call that crashed, hung or ended the process an error.
+// wrong answer or a call not made is a failure, a call that crashed, hung or ended the process
+// an error, and so are the calls that did not return once, in a case of their own.
 
 #include "Options.h"
 #include "Report.h"

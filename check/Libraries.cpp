@@ -1,5 +1,6 @@
 #include "Libraries.h"
 
+#include "FilePath.h"
 #include "PlatformLibrary.h"
 
 #include <filesystem>
@@ -32,8 +33,9 @@ std::string libraryFile(Library library, const std::optional<std::string>& file)
     if (file) {
         // A path, so that the loader takes this very file and does not search.
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(*file, error);
-        return error ? *file : absolute.string();
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(platform::filePath(*file), error);
+        return error ? *file : platform::pathText(absolute);
     }
     return platform::libraryFileName(libraryName(library));
 }
@@ -57,19 +59,25 @@ LibraryLoad loadLibrary(Library library, const std::optional<std::string>& file,
         return load;
     }
     load.loaded = true;
+    load.handle = opened.handle;
     load.path = platform::libraryPath(opened.handle);
     if (!load.path.empty()) {
         std::error_code error;
-        const std::filesystem::path canonical = std::filesystem::canonical(load.path, error);
+        const std::filesystem::path canonical =
+            std::filesystem::canonical(platform::filePath(load.path), error);
         if (!error) {
-            load.path = canonical.string();
+            load.path = platform::pathText(canonical);
         }
     }
     for (std::size_t i = 0; i < functionCount; ++i) {
         const auto function = static_cast<Function>(i);
         if (libraryOf(function) == library) {
             const std::string name(functionName(function));
-            load.addresses[i] = platform::findFunction(opened.handle, name.c_str()).address;
+            platform::Found found = platform::findFunction(opened.handle, name.c_str());
+            load.addresses[i] = found.address;
+            if (!found.note.empty()) {
+                load.notes.push_back(std::move(found.note));
+            }
         }
     }
     return load;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -19,7 +20,9 @@ struct LibraryLoad {
     bool loaded = false;
     std::string error;                            // the loader's words when it refused
     std::string path;                             // the file it loaded
+    void* handle = nullptr;                       // for unloading it
     std::array<void*, functionCount> addresses{}; // of this library's functions; null if missing
+    std::vector<std::string> notes; // why functions were not taken, where more is known
 };
 
 // What the loader is asked for: the platform's file name for the library, searched for, or

@@ -87,7 +87,8 @@ bool sameFirst(const FirstExamples<Kept, Item>& a, const FirstExamples<Kept, Ite
 
 std::string rowSummary(const FunctionReport& row) {
     return std::to_string(row.calls) + " calls, " + std::to_string(row.failures.count) +
-           " failures, " + std::to_string(row.unreturned.size()) + " unreturned";
+           " failures, " + std::to_string(row.unreturned.size()) + " unreturned" +
+           (row.uncalled != 0 ? ", " + std::to_string(row.uncalled) + " not made" : "");
 }
 
 // The work that does not depend on the range (ParseDword's contract on fieldLongs(), its field
@@ -101,7 +102,7 @@ std::string repeatedDiffer(const Piece& a, const Piece& b) {
     const FunctionReport& rowA = a.report.functions[index(Function::ParseDword)];
     const FunctionReport& rowB = b.report.functions[index(Function::ParseDword)];
     if (rowA.calls != rowB.calls || rowA.stopped != rowB.stopped ||
-        !sameFirst(rowA.failures, rowB.failures, sameExample) ||
+        rowA.uncalled != rowB.uncalled || !sameFirst(rowA.failures, rowB.failures, sameExample) ||
         !std::equal(rowA.unreturned.begin(), rowA.unreturned.end(), rowB.unreturned.begin(),
                     rowB.unreturned.end(), sameExample)) {
         return "every report checks ParseDword's contract on the same Longs, and theirs differ: " +
@@ -262,10 +263,12 @@ CheckReport join(const std::vector<Piece>& pieces) {
     joined.seconds = 0.0;
     joined.jobs = 0;
     joined.output = {};
+    joined.notRepeated = {};
     ComparisonReport& comparison = joined.comparison;
     for (std::size_t f = 0; f < functionCount; ++f) {
         if (static_cast<Function>(f) != Function::ParseDword) {
             joined.functions[f].calls = 0;
+            joined.functions[f].uncalled = 0;
             joined.functions[f].unreturned.clear();
             joined.functions[f].failures = {};
             joined.functions[f].stopped = false;
@@ -287,6 +290,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
         joined.longs += report.longs;
         joined.seconds += report.seconds;
         joined.jobs += report.jobs;
+        addShifted(joined.notRepeated, report.notRepeated, sweepShifts[p]);
         joined.output.bytes += report.output.bytes;
         if (joined.output.firstLine.empty()) {
             joined.output.firstLine = report.output.firstLine;
@@ -297,6 +301,7 @@ CheckReport join(const std::vector<Piece>& pieces) {
             const FunctionReport& part = report.functions[f];
             if (function != Function::ParseDword) {
                 row.stopped = row.stopped || part.stopped;
+                row.uncalled += part.uncalled;
             }
             if (function != Function::ParseDword && !calledPerWord(function)) {
                 row.calls += part.calls;

@@ -63,6 +63,9 @@ public:
                "every\nLong from A to B (default: all 4294967296 of them).",
                "quarnel-check") {
         app_.set_help_flag();
+        // Options begin with "-" on every system: CLI11 would take "/json" and "/range:0:3" on
+        // Windows too, documented nowhere, and refuse a path such as /tmp/a.json as an option.
+        app_.allow_windows_style_options(false);
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         app_.get_formatter()->column_width(28);
         app_.footer(
@@ -190,7 +193,8 @@ private:
         flag("--strict-field", "fail when ParseDword's field rule differs from ours",
              options.strictField);
         value("--time-limit", "SECONDS",
-              "a call or a load taking longer counts as hanging (default 5, at least 0.1)",
+              "a call, a load or an unload taking longer counts as hanging (default 5, at "
+              "least 0.1)",
               "--time-limit needs a number of seconds from 0.1 to 3600",
               [&options](std::string_view text) {
                   const auto seconds = readNumber<double>(text);

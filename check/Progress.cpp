@@ -14,6 +14,8 @@ namespace {
 constexpr int barWidth = 40;
 // The time left is guessed from the pace so far once this much is done.
 constexpr double estimateFrom = 0.01;
+// Progress that stands still this long is said to, instead of the time left.
+constexpr double stillFrom = 1.0;
 
 bool wantsBar(std::FILE* terminal, bool wanted) noexcept {
     if (!wanted) {
@@ -40,9 +42,27 @@ std::string durationText(double seconds) {
     return text.data();
 }
 
+std::string progressText(double fraction, double elapsed, double still, double expected) {
+    std::array<char, 8> percent{};
+    std::snprintf(percent.data(), percent.size(), "%3d%%", static_cast<int>(fraction * 100));
+    std::string text = percent.data();
+    text += "  " + durationText(elapsed);
+    if (fraction >= 1.0) {
+        return text;
+    }
+    if (still >= stillFrom) {
+        text += ", no progress for " + durationText(still);
+    } else if (fraction >= estimateFrom) {
+        text += ", about " + durationText(elapsed * (1.0 - fraction) / fraction) + " left";
+    } else if (expected > 0.0) {
+        text += " of about " + durationText(expected);
+    }
+    return text;
+}
+
 Progress::Progress(std::FILE* terminal, bool wanted) noexcept
     : terminal_(wantsBar(terminal, wanted) ? terminal : nullptr),
-      started_(std::chrono::steady_clock::now()) {
+      started_(std::chrono::steady_clock::now()), moved_(started_) {
     if (terminal_ == nullptr) {
         return;
     }
@@ -63,18 +83,16 @@ void Progress::show(double fraction) noexcept {
     const int filled = static_cast<int>(fraction * barWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(barWidth, '.');
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    std::string line = "\r[" + bar + "] ";
-    std::array<char, 8> percent{};
-    std::snprintf(percent.data(), percent.size(), "%3d%%", static_cast<int>(fraction * 100));
-    line += percent.data();
-    line += "  " + durationText(elapsed);
-    if (fraction >= estimateFrom && fraction < 1.0) {
-        line += ", about " + durationText(elapsed * (1.0 - fraction) / fraction) + " left";
-    } else if (expected_ > 0.0 && fraction < 1.0) {
-        line += " of about " + durationText(expected_);
+    const auto now = std::chrono::steady_clock::now();
+    if (fraction != fraction_) {
+        fraction_ = fraction;
+        moved_ = now;
     }
+    const auto seconds = [now](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double>(now - since).count();
+    };
+    std::string line =
+        "\r[" + bar + "] " + progressText(fraction, seconds(started_), seconds(moved_), expected_);
     line += "\033[K"; // a shorter line than the last leaves nothing of it behind
     // Open before its first byte is out: an interrupt that comes as the write returns (the
     // reader woken by it may run first) still ends the line.

@@ -1,6 +1,7 @@
 #include "ReadReport.h"
 
 #include "Board.h"
+#include "FilePath.h"
 #include "Sanitize.h"
 #include "Version.h"
 
@@ -159,9 +160,6 @@ Example exampleFrom(const Object& json) {
     example.stage = stageAt(json);
     example.status = json.whole("status");
     example.outcome = outcomeAt(json, "outcome");
-    if (example.outcome == Outcome::vanished) {
-        example.first = outcomeAt(json, "first");
-    }
     if (!unreturnedOutcome(example.outcome)) {
         example.expected = json.raw("expected");
         example.got = json.raw("got");
@@ -247,6 +245,26 @@ LibraryReport libraryFrom(const Object& json, Library which) {
             library.present[f] = exports.flag(std::string(functionName(function)).c_str());
         }
     }
+    if (json.has("notes")) {
+        for (const Json& note : json.array("notes")) {
+            if (!note.is_string()) {
+                throw Unreadable(json.where() + " has \"notes\" that are not texts");
+            }
+            library.notes.push_back(note.get<std::string>());
+        }
+    }
+    if (json.has("unloadFailure")) {
+        const Object failure(json.at("unloadFailure"), json.where() + "'s unloadFailure");
+        const std::optional<LoadFailure> outcome = loadFailureNamed(failure.text("outcome"));
+        if (!outcome || *outcome == LoadFailure::none || *outcome == LoadFailure::notTried) {
+            throw Unreadable(failure.where() + " has an \"outcome\" that is none of an unload's");
+        }
+        library.unloadFailure = *outcome;
+        library.unloadStatus = failure.whole("status");
+        if (*outcome == LoadFailure::hung) {
+            library.unloadSeconds = failure.real("seconds");
+        }
+    }
     return library;
 }
 
@@ -308,6 +326,16 @@ void readFunctions(const Object& json, ReadReport& read) {
         for (const Json& example : counterexamples) {
             entry.failures.insert(exampleFrom(Object(example, where + "'s counterexample")));
         }
+        // A call of which no repeat crashed is no function's: it is listed apart, in
+        // notRepeated.
+        const auto notRepeated = [](const Example& example) {
+            return example.outcome == Outcome::vanished;
+        };
+        if (std::any_of(entry.unreturned.begin(), entry.unreturned.end(), notRepeated) ||
+            std::any_of(entry.failures.first.begin(),
+                        entry.failures.first.begin() + entry.failures.kept, notRepeated)) {
+            throw Unreadable(where + " blames it for a call of which no repeat failed");
+        }
         if (entry.unreturned.size() != unreturned || unreturned > entry.failures.count) {
             throw Unreadable(where + " counts " + std::to_string(unreturned) + " unreturned of " +
                              std::to_string(entry.failures.count) + " failures and lists " +
@@ -319,8 +347,22 @@ void readFunctions(const Object& json, ReadReport& read) {
         }
         checkShown(entry.failures.count - unreturned, entry.failures.kept, read.options.examples,
                    where, "wrong answers");
+        entry.uncalled = named.count("uncalled");
         if (!entry.present && (entry.calls != 0 || entry.failures.count != 0)) {
             throw Unreadable(where + " counts calls of a function that is not exported");
+        }
+        // Calls not made are counted of a function that was to be called on every Long: one
+        // that is exported and still called.
+        if (entry.uncalled != 0 && (!entry.present || entry.stopped)) {
+            throw Unreadable(where + " counts calls not made of a function " +
+                             (entry.present ? "no longer called" : "that is not exported"));
+        }
+        const std::uint64_t due = report.longs * callsPerLong(function);
+        if (entry.present && !entry.stopped && !calledPerWord(function) &&
+            entry.calls + entry.uncalled < due) {
+            throw Unreadable(where + " counts " + std::to_string(entry.calls) + " calls and " +
+                             std::to_string(entry.uncalled) + " not made, where its " +
+                             std::to_string(report.longs) + " Longs take " + std::to_string(due));
         }
         if (calledPerWord(function)) {
             entry.words = runsFrom(named, "words");
@@ -333,6 +375,34 @@ void readFunctions(const Object& json, ReadReport& read) {
                              std::string(functionName(static_cast<Function>(f))));
         }
     }
+}
+
+// The calls that did not return once, under no function: each as it ended the first time.
+void readNotRepeated(const Object& json, ReadReport& read) {
+    FirstExamples<examplesKept>& notRepeated = read.report.notRepeated;
+    const Object calls(json.at("notRepeated"), "its notRepeated");
+    const Json& first = calls.array("first");
+    for (const Json& callJson : first) {
+        const Object call(callJson, "a call of its notRepeated");
+        Example example;
+        example.order = call.count("order");
+        example.value = call.whole("long");
+        example.arguments = call.arguments("arguments");
+        example.stage = stageAt(call);
+        example.status = call.whole("status");
+        example.first = outcomeAt(call, "outcome");
+        if (example.first != Outcome::crashed && example.first != Outcome::hung &&
+            example.first != Outcome::ended) {
+            throw Unreadable(call.where() + " has an \"outcome\" of a call that returned");
+        }
+        example.outcome = Outcome::vanished;
+        notRepeated.insert(example);
+    }
+    notRepeated.count = calls.count("count");
+    if (notRepeated.kept != first.size()) {
+        throw Unreadable(calls.where() + " shows more of them than a report keeps");
+    }
+    checkShown(notRepeated.count, first.size(), read.options.examples, calls.where(), "calls");
 }
 
 void readFieldRule(const Object& json, ReadReport& read) {
@@ -479,6 +549,7 @@ ReadReport reportFrom(const std::string& file, const Json& document) {
     report.output.firstLine = output.text("firstLine");
 
     readFunctions(json, read);
+    readNotRepeated(json, read);
     readFieldRule(json, read);
     readComparison(json, read);
 
@@ -515,7 +586,7 @@ std::string notJson(const std::string& text, const Json::parse_error& error) {
 } // namespace
 
 ReadReport readReport(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(platform::filePath(file), std::ios::binary);
     if (!in) {
         throw NotAReport("cannot read " + sanitize(file) + ": " + std::strerror(errno));
     }

@@ -6,6 +6,7 @@
 #include "ValueText.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,16 @@ std::string interruptionText(Outcome outcome, std::int32_t status) {
 
 } // namespace
 
+std::string notRepeatedText(const Example& example) {
+    const std::string how =
+        example.first == Outcome::crashed
+            ? "crashed (" + std::string(crashKey()) + " " +
+                  crashCodeText(example.status).value_or(std::to_string(example.status)) + ")"
+            : interruptionText(example.first, example.status);
+    return "a call of Long " + decimal(example.value) + " " + how +
+           "; none did when its calls were made again";
+}
+
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
@@ -122,9 +133,7 @@ std::string exampleText(Function function, const Example& example) {
     case Outcome::ended:
         return text + " " + interruptionText(example.outcome, example.status);
     case Outcome::vanished:
-        return "Long " + longText(bits(example.value)) + ": a call " +
-               interruptionText(example.first, example.status) +
-               ", and none did when the calls of this Long were made again";
+        return notRepeatedText(example);
     }
     return text;
 }
@@ -187,6 +196,12 @@ std::string libraryText(const std::string& label, Library which, const LibraryRe
     text += std::string(10, ' ') + "exports" + (exports.empty() ? " none" : exports) + "\n";
     if (!missing.empty()) {
         text += std::string(10, ' ') + "missing" + missing + "\n";
+    }
+    for (const std::string& note : library.notes) {
+        text += indent() + sanitize(note) + "\n";
+    }
+    if (library.unloadFailure != LoadFailure::none) {
+        text += indent() + unloadFailureText(library) + "\n";
     }
     if (library.loadFailure != LoadFailure::none) {
         text += indent() + sanitize(library.error) + "\n";
@@ -311,11 +326,18 @@ std::string comparisonVerdict(const CheckReport& report) {
     return text + "\n";
 }
 
+// Both checked libraries were unloaded without a fault.
+bool unloaded(const CheckReport& report) {
+    return std::all_of(
+        report.libraries.begin(), report.libraries.end(),
+        [](const LibraryReport& library) { return library.unloadFailure == LoadFailure::none; });
+}
+
 std::vector<Function> failing(const CheckReport& report) {
     std::vector<Function> functions;
     for (std::size_t f = 0; f < functionCount; ++f) {
         const FunctionReport& function = report.functions[f];
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             functions.push_back(static_cast<Function>(f));
         }
     }
@@ -351,9 +373,27 @@ Json jsonExample(Function function, const Example& example) {
     json["stage"] = static_cast<unsigned>(example.stage);
     json["arguments"] = example.arguments;
     json["status"] = example.status;
-    if (example.outcome == Outcome::vanished) {
-        json["first"] = outcomeName(example.first);
+    return json;
+}
+
+// A call that did not return once, under no function: how it ended the first time.
+Json jsonNotRepeated(const Example& example) {
+    Json json = {
+        {"long", example.value},
+        {"hex", hex32(bits(example.value))},
+        {"outcome", outcomeName(example.first)},
+    };
+    if (example.first == Outcome::crashed) {
+        addCrashCode(json, example.status);
+    } else if (example.first == Outcome::ended) {
+        json["exitStatus"] = example.status;
     }
+    json["text"] = notRepeatedText(example);
+    // What --merge needs to put it back as it was.
+    json["order"] = example.order;
+    json["stage"] = static_cast<unsigned>(example.stage);
+    json["arguments"] = example.arguments;
+    json["status"] = example.status;
     return json;
 }
 
@@ -397,6 +437,8 @@ std::string loadFailureName(LoadFailure failure) {
         return "ended the process";
     case LoadFailure::notTried:
         return "not tried";
+    case LoadFailure::otherExports:
+        return "other exports";
     }
     return "";
 }
@@ -425,8 +467,20 @@ Json jsonDifference(Function function, const Difference& difference) {
     };
 }
 
+// Each function of the library, true when exported.
+Json jsonExports(const std::array<bool, functionCount>& present, Library which) {
+    Json exports = Json::object();
+    for (std::size_t f = 0; f < functionCount; ++f) {
+        const auto function = static_cast<Function>(f);
+        if (libraryOf(function) == which) {
+            exports[std::string(functionName(function))] = present[f];
+        }
+    }
+    return exports;
+}
+
 // How the library's load failed, and which files the search passed over.
-void addLoadFindings(Json& json, const LibraryReport& library) {
+void addLoadFindings(Json& json, const LibraryReport& library, Library which) {
     if (library.loadFailure != LoadFailure::none) {
         json["error"] = library.error;
         Json failure = {{"outcome", loadFailureName(library.loadFailure)},
@@ -437,6 +491,8 @@ void addLoadFindings(Json& json, const LibraryReport& library) {
             addCrashCode(failure, library.loadStatus);
         } else if (library.loadFailure == LoadFailure::ended) {
             failure["exitStatus"] = library.loadStatus;
+        } else if (library.loadFailure == LoadFailure::otherExports) {
+            failure["exports"] = jsonExports(library.workerPresent, which);
         }
         json["loadFailure"] = std::move(failure);
     }
@@ -462,20 +518,29 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     };
     if (!library.loaded) {
         json["error"] = library.error;
-        addLoadFindings(json, library);
+        addLoadFindings(json, library, which);
         return json;
     }
     json["path"] = library.path;
     json["sha256"] = library.sha256;
-    Json exports = Json::object();
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        const auto function = static_cast<Function>(f);
-        if (libraryOf(function) == which) {
-            exports[std::string(functionName(function))] = library.present[f];
-        }
+    json["exports"] = jsonExports(library.present, which);
+    if (!library.notes.empty()) {
+        json["notes"] = library.notes;
     }
-    json["exports"] = std::move(exports);
-    addLoadFindings(json, library);
+    if (library.unloadFailure != LoadFailure::none) {
+        Json failure = {{"outcome", loadFailureName(library.unloadFailure)},
+                        {"status", library.unloadStatus},
+                        {"text", unloadFailureText(library)}};
+        if (library.unloadFailure == LoadFailure::hung) {
+            failure["seconds"] = library.unloadSeconds;
+        } else if (library.unloadFailure == LoadFailure::crashed) {
+            addCrashCode(failure, library.unloadStatus);
+        } else {
+            failure["exitStatus"] = library.unloadStatus;
+        }
+        json["unloadFailure"] = std::move(failure);
+    }
+    addLoadFindings(json, library, which);
     return json;
 }
 
@@ -597,8 +662,55 @@ std::string loadFailureText(const LibraryReport& library) {
                std::to_string(library.loadStatus);
     case LoadFailure::notTried:
         return "not tried, as a load before it did not finish";
+    case LoadFailure::otherExports: {
+        // The library's own functions are the only ones either process can have found.
+        std::string lost;
+        std::string gained;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] != library.workerPresent[f]) {
+                std::string& list = library.present[f] ? lost : gained;
+                list += " " + std::string(functionName(static_cast<Function>(f)));
+            }
+        }
+        std::string text = loading;
+        if (!lost.empty()) {
+            text += " did not find" + lost + ", which the first process found";
+        }
+        if (!gained.empty()) {
+            text += std::string(lost.empty() ? "" : ", and") + " found" + gained +
+                    ", which the first process did not";
+        }
+        return text;
+    }
     }
     return library.error;
+}
+
+std::string unloadFailureText(const LibraryReport& library) {
+    switch (library.unloadFailure) {
+    case LoadFailure::hung:
+        return "unloading it did not finish within " + secondsText(library.unloadSeconds) + " s";
+    case LoadFailure::crashed:
+        return "unloading it ended the process with " + describeCrash(library.unloadStatus);
+    case LoadFailure::ended:
+        return "unloading it ended the process with exit status " +
+               std::to_string(library.unloadStatus);
+    case LoadFailure::none:
+    case LoadFailure::notTried:
+    case LoadFailure::otherExports:
+        break;
+    }
+    return {};
+}
+
+std::optional<LoadFailure> loadFailureNamed(std::string_view name) {
+    for (const LoadFailure failure :
+         {LoadFailure::hung, LoadFailure::crashed, LoadFailure::ended, LoadFailure::notTried}) {
+        if (loadFailureName(failure) == name) {
+            return failure;
+        }
+    }
+    return std::nullopt;
 }
 
 bool ComparisonReport::compared(Function function) const noexcept {
@@ -637,11 +749,14 @@ bool alike(const CheckReport& report) {
 }
 
 bool holds(const CheckReport& report, bool strictField) noexcept {
-    if (!report.error.empty()) {
+    if (!report.error.empty() || report.notRepeated.count != 0) {
+        return false;
+    }
+    if (!unloaded(report)) {
         return false;
     }
     for (const FunctionReport& function : report.functions) {
-        if (!function.present || function.failures.count != 0) {
+        if (!function.present || function.failures.count != 0 || function.uncalled != 0) {
             return false;
         }
     }
@@ -689,7 +804,14 @@ std::string textReport(const CheckReport& report, const Options& options) {
         const FunctionReport& row = report.functions[f];
         text += padRight(std::string(functionName(function)), 16);
         if (!row.present) {
-            text += padLeft("missing", 12) + "  not exported, not called\n";
+            // Where the library's entry says why it was not taken, that is what holds.
+            const auto& notes = report.libraries[index(libraryOf(function))].notes;
+            const std::string about = std::string(functionName(function)) + " ";
+            const bool noted =
+                std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string& note) { return note.starts_with(about); });
+            text += padLeft("missing", 12) + (noted ? "  not taken (see above), not called\n"
+                                                    : "  not exported, not called\n");
             continue;
         }
         text += padLeft(std::to_string(row.calls), 12) +
@@ -706,9 +828,21 @@ std::string textReport(const CheckReport& report, const Options& options) {
         if (row.calls != 0 && row.unreturned.size() == row.calls) {
             text += "    never completed a call\n";
         }
+        if (row.uncalled != 0) {
+            text += "    not called on every Long of the range: " + std::to_string(row.uncalled) +
+                    (row.uncalled == 1 ? " call" : " calls") + " not made\n";
+        }
         if (row.stopped) {
             text += "    not called any more after " + std::to_string(interruptionsTaken) +
                     " crashes or hangs\n";
+        }
+    }
+
+    const FirstExamples<examplesKept>& notRepeated = report.notRepeated;
+    if (notRepeated.count != 0) {
+        text += "\nCalls that did not return once: " + std::to_string(notRepeated.count) + "\n";
+        for (std::uint32_t e = 0; e < notRepeated.shown(options.examples); ++e) {
+            text += "    " + notRepeatedText(notRepeated.first[e]) + "\n";
         }
     }
 
@@ -758,15 +892,27 @@ std::string textReport(const CheckReport& report, const Options& options) {
         text += comparisonText(report, options);
     }
     const std::vector<Function> broken = failing(report);
-    if (broken.empty() && (!options.strictField || differences.count == 0)) {
+    if (broken.empty() && unloaded(report) && (!options.strictField || differences.count == 0) &&
+        notRepeated.count == 0) {
         text += "Every contract holds.\n";
     } else {
         text += "Contracts fail:";
         for (const Function function : broken) {
             text += " " + std::string(functionName(function));
         }
+        for (std::size_t i = 0; i < libraryCount; ++i) {
+            if (report.libraries[i].unloadFailure != LoadFailure::none) {
+                text += " unloading " + std::string(libraryName(static_cast<Library>(i)));
+            }
+        }
         if (options.strictField && differences.count != 0) {
             text += " ParseDword (field rule, --strict-field)";
+        }
+        if (notRepeated.count != 0) {
+            text += std::string(text.back() == ':' ? " " : "; ") +
+                    (notRepeated.count == 1 ? std::string("a call")
+                                            : std::to_string(notRepeated.count) + " calls") +
+                    " that did not return once";
         }
         text += "\n";
     }
@@ -827,6 +973,7 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                 {"calls", row.calls},
                 {"failures", row.failures.count},
                 {"unreturned", row.unreturned.size()},
+                {"uncalled", row.uncalled},
                 {"stopped", row.stopped},
                 {"counterexamples", std::move(counterexamples)},
                 {"unreturnedCalls", std::move(unreturned)},
@@ -838,6 +985,12 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             functions.push_back(std::move(entry));
         }
         json["functions"] = std::move(functions);
+        Json notRepeated = Json::array();
+        for (std::uint32_t e = 0; e < report.notRepeated.shown(options.examples); ++e) {
+            notRepeated.push_back(jsonNotRepeated(report.notRepeated.first[e]));
+        }
+        json["notRepeated"] = {{"count", report.notRepeated.count},
+                               {"first", std::move(notRepeated)}};
         Json differences = Json::array();
         for (std::uint32_t e = 0; e < report.fieldDifferences.shown(options.examples); ++e) {
             const Example& example = report.fieldDifferences.first[e];

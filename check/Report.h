@@ -25,6 +25,8 @@ enum class LoadFailure : std::uint8_t {
     crashed,  // ended the process loading it with a signal
     ended,    // ended the process loading it without a signal
     notTried, // not loaded, as a load before it in the same process failed so
+    // loaded again in a worker, it exports other functions than the first process found
+    otherExports,
 };
 
 struct LibraryReport {
@@ -34,10 +36,23 @@ struct LibraryReport {
     std::string path;     // the file loaded
     std::string sha256;   // of that file; empty when it could not be read
     std::array<bool, functionCount> present{};
+    // Why functions missing from `present` were not taken, where more is known than that they
+    // are not exported: "Byte0 is exported only under its decorated name _Byte0@4: ...".
+    std::vector<std::string> notes;
     LoadFailure loadFailure = LoadFailure::none;
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
+    // What the first process found exported, functions not taken for their convention
+    // included: what a worker's load must find too.
+    std::array<bool, functionCount> found{};
+    std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
+    // How unloading it went wrong in its own code (its DLL_PROCESS_DETACH, its destructors), in
+    // the first process, which unloads what it loaded: a fault of the library, though its
+    // functions were checked. `notTried` is never given here.
+    LoadFailure unloadFailure = LoadFailure::none;
+    std::int32_t unloadStatus = 0;
+    double unloadSeconds = 0.0;
     // Files named like the library on the loader's search path that it did not take, when it
     // was searched for by name.
     std::vector<diagnostics::PassedOver> passedOver;
@@ -55,6 +70,9 @@ struct FunctionReport {
     // Every call that crashed, hung or ended the process, in sweep order: failures too. There
     // are few, as a function that does so often is no longer called.
     std::vector<Example> unreturned;
+    // The calls that checking every Long of the range takes and that were not made (lobyte and
+    // hibyte: 1 when never called); a function no longer called has none.
+    std::uint64_t uncalled = 0;
     // For lobyte and hibyte: the words called once however many Longs give them, and those of
     // them whose byte was wrong, so that reports of disjoint ranges count each word once.
     WordRuns words;
@@ -100,6 +118,9 @@ struct CheckReport {
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
     FirstExamples<examplesKept> fieldDifferences;
+    // Longs at which a call crashed, hung or ended the process once and none did when their
+    // calls were made again, so that no one function can be blamed: they fail the check.
+    FirstExamples<examplesKept> notRepeated;
     std::uint64_t longs = 0;
     unsigned jobs = 0;
     double seconds = 0.0;
@@ -117,8 +138,13 @@ std::optional<Reply> replyNamed(std::string_view name);
 // How a load of the library failed, in the words of the report; the loader's words when it
 // refused it.
 std::string loadFailureText(const LibraryReport& library);
+// How unloading it failed: "unloading it did not finish within 1.00 s"; empty when it did not.
+std::string unloadFailureText(const LibraryReport& library);
+// How the JSON document names a failed load or unload ("hung"), read back.
+std::optional<LoadFailure> loadFailureNamed(std::string_view name);
 
-// Every contract holds: all functions present, none failed, and, when the field rule is held
+// Every contract holds: all functions present, none failed or left uncalled on a Long, no call
+// that did not return once, both libraries unloaded, and, when the field rule is held
 // strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
 
@@ -128,10 +154,13 @@ bool alike(const CheckReport& report);
 
 // The lines of a report: a counterexample ("Long 564512345 (0x21A5C659): Byte2(564512345)
 // gave 166 (A6), expected 165 (A5)"), a difference between two builds ("Byte2(564512345): new
-// 166 (A6), old 165 (A5)"), and a field that differs from our rule.
+// 166 (A6), old 165 (A5)"), a field that differs from our rule, and a call under no function
+// that did not return once ("a call of Long 74565 crashed (signal 11); none did when its calls
+// were made again").
 std::string exampleText(Function function, const Example& example);
 std::string differenceText(Function function, const Difference& difference);
 std::string fieldDifferenceText(const Example& difference);
+std::string notRepeatedText(const Example& example);
 
 // Why a function is not compared ("in the earlier build", where it is missing), or nothing
 // when it is.

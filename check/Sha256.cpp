@@ -1,5 +1,7 @@
 #include "Sha256.h"
 
+#include "FilePath.h"
+
 #include <bit>
 #include <fstream>
 #include <vector>
@@ -110,7 +112,7 @@ std::string Sha256::ofText(std::string_view text) {
 }
 
 std::optional<std::string> Sha256::ofFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(platform::filePath(path), std::ios::binary);
     if (!file) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "Board.h"
 #include "Children.h"
+#include "Convention.h"
 #include "Libraries.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
@@ -16,8 +17,10 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace check {
@@ -57,6 +60,9 @@ struct ProbeEntry {
     std::array<char, 4096> path{};
     std::array<char, 2048> error{};
     std::array<bool, functionCount> present{};
+    std::array<char, 2048> notes{}; // one on each line
+    // Of each function, the bytes of arguments that one call left on the stack (Convention.h).
+    std::array<std::int32_t, functionCount> bytesLeft{};
 };
 
 struct Probe {
@@ -64,6 +70,9 @@ struct Probe {
     std::array<ProbeEntry, loadCount> entries;
     std::atomic<std::uint32_t> loading{0};
     std::atomic<bool> done{false};
+    // Then each library is unloaded again, the last loaded first: which unload is under way,
+    // numbered as the loads are (loadingLibrary(i), then allLoaded once all are unloaded).
+    std::atomic<std::uint32_t> unloading{0};
 };
 
 // What a child is started for: the first number of its task.
@@ -74,6 +83,8 @@ struct WorkerStart {
     Called called{};
     Called compared{};
     std::array<bool, libraryCount> against{};
+    // What the first process found exported, in the checked builds and in the earlier ones.
+    std::array<std::array<bool, functionCount>, buildCount> exported{};
     bool resumed = false;
     Resume resume{};
 };
@@ -185,12 +196,17 @@ private:
 };
 
 // Waits for a child that loads the libraries, killing it when one load takes longer than the
-// time limit, and, with `callsFollow`, when what it calls after its loads does. Empty when it
-// was killed.
+// time limit, and, with `callsFollow`, when what it calls after its loads does, and with
+// `unloading`, when one unload does. Empty when it was killed.
 std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading,
-                                     double seconds, Children& children, bool callsFollow = false) {
+                                     double seconds, Children& children, bool callsFollow = false,
+                                     const std::atomic<std::uint32_t>* unloading = nullptr) {
     const auto limit = std::chrono::duration<double>(seconds);
-    std::uint32_t last = loading.load(std::memory_order_acquire);
+    const auto stage = [&] {
+        return std::pair{loading.load(std::memory_order_acquire),
+                         unloading != nullptr ? unloading->load(std::memory_order_acquire) : 0U};
+    };
+    std::pair<std::uint32_t, std::uint32_t> last = stage();
     Stillness still;
     bool killed = false;
     for (;;) {
@@ -200,10 +216,12 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
             }
         }
         // Only the libraries' code is held to the limit: the rest is our own.
-        if (const std::uint32_t now = loading.load(std::memory_order_acquire); now != last) {
+        if (const auto now = stage(); now != last) {
             last = now;
             still.moved(Clock::now());
-        } else if (!killed && (inLoad(now) || (callsFollow && now == allLoaded)) &&
+        } else if (!killed &&
+                   (inLoad(now.first) || (callsFollow && now.first == allLoaded) ||
+                    inLoad(now.second)) &&
                    still.over(Clock::now(), limit, children, probe)) {
             children.kill(probe);
             killed = true;
@@ -239,21 +257,83 @@ void loadFailed(CheckReport& report, std::size_t load, const std::optional<Child
     report.error = cannotLoad(load, library);
 }
 
+// An unload that crashed or hung in the library's own code: its fault, though its functions
+// are checked all the same.
+void unloadFailed(LibraryReport& library, const std::optional<ChildEnd>& ended, double timeLimit) {
+    library.unloadFailure = !ended           ? LoadFailure::hung
+                            : ended->crashed ? LoadFailure::crashed
+                                             : LoadFailure::ended;
+    library.unloadStatus = ended ? ended->code : 0;
+    library.unloadSeconds = timeLimit;
+}
+
 // Loads the libraries in a child process, so that a library that crashes or hangs while it
 // is loaded cannot take the checker with it.
 // In the probe's process: loads each library and says what it found.
 int runProbe(const Options& options, Probe& probe) {
-    loadAll(options, probe.loading, [&probe](std::size_t i, const LibraryLoad& load) {
-        ProbeEntry& entry = probe.entries[i];
-        entry.loaded = load.loaded;
-        copyText(entry.path, load.path);
-        copyText(entry.error, load.error);
-        for (std::size_t f = 0; f < functionCount; ++f) {
-            entry.present[f] = load.addresses[f] != nullptr;
-        }
-    });
+    const std::array<LibraryLoad, loadCount> loads =
+        loadAll(options, probe.loading, [&probe](std::size_t i, const LibraryLoad& load) {
+            ProbeEntry& entry = probe.entries[i];
+            entry.loaded = load.loaded;
+            copyText(entry.path, load.path);
+            copyText(entry.error, load.error);
+            std::string notes;
+            for (const std::string& note : load.notes) {
+                notes += note + "\n";
+            }
+            copyText(entry.notes, notes);
+            for (std::size_t f = 0; f < functionCount; ++f) {
+                entry.present[f] = load.addresses[f] != nullptr;
+            }
+        });
     probe.done.store(true, std::memory_order_release);
+    // Each function called once as the callers call it, for how it treats the stack: one built
+    // with the other convention would shift the workers' stacks at every call.
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (void* address = loads[i].addresses[f]; address != nullptr) {
+                probe.entries[i].bytesLeft[f] =
+                    argumentBytesLeft(static_cast<Function>(f), address);
+            }
+        }
+    }
+    // A program that unloads a library, or ends, runs its code for that and waits for it: that
+    // code is held to the time limit as its loading is. The workers end without it.
+    for (std::size_t i = loadCount; i-- > 0;) {
+        if (loads[i].handle != nullptr) {
+            probe.unloading.store(loadingLibrary(i), std::memory_order_release);
+            platform::closeLibrary(loads[i].handle);
+        }
+    }
+    probe.unloading.store(allLoaded, std::memory_order_release);
     return 0;
+}
+
+// Whether a worker's loads export what the first process found in them: a library may export
+// other functions in another process (an indirect function's resolver may answer otherwise),
+// and what the report says was called on every Long must be what was called. Where they differ,
+// the slot says how.
+bool exportsAsFirst(const std::array<LibraryLoad, loadCount>& loads, const WorkerStart& start,
+                    Slot& slot) {
+    for (std::size_t i = 0; i < loadCount; ++i) {
+        if (i >= libraryCount && !start.against[i % libraryCount]) {
+            continue;
+        }
+        bool differ = false;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (index(libraryOf(static_cast<Function>(f))) != i % libraryCount) {
+                continue;
+            }
+            const bool found = loads[i].addresses[f] != nullptr;
+            slot.otherExports[f].store(found, std::memory_order_relaxed);
+            differ = differ || found != start.exported[i / libraryCount][f];
+        }
+        if (differ) {
+            slot.otherLoad.store(static_cast<std::uint32_t>(i), std::memory_order_relaxed);
+            return false;
+        }
+    }
+    return true;
 }
 
 // In a worker's process: loads the libraries as the probe did and takes part in the sweep.
@@ -262,6 +342,17 @@ int runWorkerProcess(const Options& options, Board& board, Slot& slot, const Wor
         start.resumed ? std::optional<Resume>(start.resume) : std::nullopt;
     const std::array<LibraryLoad, loadCount> loads =
         loadAll(options, slot.loading, [](std::size_t, const LibraryLoad&) {});
+    for (std::size_t library = 0; library < libraryCount; ++library) {
+        if (!loads[library].loaded ||
+            (start.against[library] && !loads[libraryCount + library].loaded)) {
+            slot.state.store(WorkerState::loadFailed, std::memory_order_release);
+            return 3;
+        }
+    }
+    if (!exportsAsFirst(loads, start, slot)) {
+        slot.state.store(WorkerState::otherExports, std::memory_order_release);
+        return 3;
+    }
     std::array<void*, functionCount> addresses{};
     std::array<void*, functionCount> earlierAddresses{};
     std::array<void*, functionCount> locating{};
@@ -270,10 +361,6 @@ int runWorkerProcess(const Options& options, Board& board, Slot& slot, const Wor
         const std::size_t library = index(libraryOf(static_cast<Function>(f)));
         const LibraryLoad& load = loads[library];
         const LibraryLoad& earlier = loads[libraryCount + library];
-        if (!load.loaded || (start.against[library] && !earlier.loaded)) {
-            slot.state.store(WorkerState::loadFailed, std::memory_order_release);
-            return 3;
-        }
         if (start.called[f]) {
             addresses[f] = load.addresses[f];
         }
@@ -309,8 +396,9 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     if (!child) {
         return children.error();
     }
-    const std::optional<ChildEnd> ended =
-        waitForProbe(*child, (*probe).loading, options.timeLimit, children);
+    // The loads, the calls after them, and the unloads, each within the time limit.
+    const std::optional<ChildEnd> ended = waitForProbe(*child, (*probe).loading, options.timeLimit,
+                                                       children, true, &(*probe).unloading);
     const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
     const bool done = (*probe).done.load(std::memory_order_acquire);
     const std::size_t reached = done ? loadCount : loadedBefore(loading);
@@ -325,6 +413,19 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         library.path = entry.path.data();
         library.error = entry.error.data();
         library.present = entry.present;
+        library.found = entry.present;
+        for (std::string_view notes = entry.notes.data(); !notes.empty();) {
+            const std::size_t end = std::min(notes.find('\n'), notes.size());
+            library.notes.emplace_back(notes.substr(0, end));
+            notes.remove_prefix(std::min(end + 1, notes.size()));
+        }
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (library.present[f] && entry.bytesLeft[f] != 0) {
+                library.present[f] = false; // not called
+                library.notes.push_back(
+                    conventionNote(static_cast<Function>(f), entry.bytesLeft[f]));
+            }
+        }
         if (!library.loaded) {
             error += (error.empty() ? "" : "\n") + cannotLoad(i, library);
             continue;
@@ -333,6 +434,10 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         library.sha256 = Sha256::ofFile(file).value_or("");
     }
     if (done) {
+        if (const std::uint32_t unloading = (*probe).unloading.load(std::memory_order_acquire);
+            inLoad(unloading)) {
+            unloadFailed(reportOf(report, libraryAt(unloading)), ended, options.timeLimit);
+        }
         return error;
     }
     if (!inLoad(loading)) {
@@ -546,6 +651,12 @@ private:
         settled.called = called;
         settled.compared = compared;
         settled.against = report_.comparison.against;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            const std::size_t library = index(libraryOf(static_cast<Function>(f)));
+            settled.exported[index(Build::current)][f] = report_.libraries[library].found[f];
+            settled.exported[index(Build::earlier)][f] =
+                report_.comparison.earlier[library].found[f];
+        }
         settled.resumed = resume.has_value();
         settled.resume = resume.value_or(Resume{});
         const std::optional<ChildId> child = children_.start(
@@ -599,6 +710,10 @@ private:
             if (state == WorkerState::loadFailed) {
                 return "a worker process could not load the libraries that the first one loaded";
             }
+            if (state == WorkerState::otherExports) {
+                otherExports(slot);
+                return report_.error;
+            }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
             const ChildEnd ended = child->second;
@@ -650,33 +765,38 @@ private:
         }
     }
 
+    // A library whose exports in a worker differ from those the first process found: a fault of
+    // the library, as a load that crashes is.
+    void otherExports(const Slot& slot) {
+        const std::uint32_t load = slot.otherLoad.load(std::memory_order_relaxed);
+        LibraryReport& library = reportOf(report_, load);
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            if (index(libraryOf(static_cast<Function>(f))) == load % libraryCount) {
+                library.workerPresent[f] = slot.otherExports[f].load(std::memory_order_relaxed);
+            }
+        }
+        library.loadFailure = LoadFailure::otherExports;
+        library.inWorker = true;
+        library.error = loadFailureText(library);
+        report_.libraryFault = true;
+        report_.error = cannotLoad(load, library);
+    }
+
     // A worker sent to find the call that did not return found that all of the Long's calls
-    // return: the Long is reported, its function being the first one called. The worker is
-    // still at work, so what is found here is kept apart from its tallies.
+    // return: the Long is reported under no function, as which call it was is not known, and
+    // the worker checks it again from its start, counting its calls. The worker is still at
+    // work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
         Board& board = *board_;
-        const Slot& slot = slots_[i];
         const Pending& first = pending_[i];
-        std::uint64_t stage = 0;
-        while (stage + 1 < stagesPerLong &&
-               !first.called[index(functionOf(static_cast<Stage>(stage)))]) {
-            ++stage;
-        }
-        Example example = interruptedCall(board, slot, first.item, first.at + stage);
+        Example example = interruptedCall(board, slots_[i], first.item, first.at);
         example.outcome = Outcome::vanished;
         example.first = first.outcome;
         example.status = first.status;
-        const std::size_t f = index(functionAt(board, first.item, first.at + stage));
-        ++found_.failures[f].count;
-        unreturned_[f].push_back(example);
+        notRepeated_.add(example);
         addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
         addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
                     first.compared);
-        // The worker makes the Long's calls again, and counts them, unless it no longer calls
-        // this function: then the call that did not return is counted here.
-        if (!workers_[i].called[f]) {
-            ++found_.calls[f];
-        }
         board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
     }
 
@@ -791,6 +911,19 @@ private:
         return error;
     }
 
+    // The calls of a function that checking every Long of the range takes: lobyte and hibyte,
+    // called once per word, at least one.
+    std::uint64_t callsDue(Function function) const {
+        const Board& board = *board_;
+        if (function == Function::ParseDword) {
+            return board.fieldItems * fieldCallsPerLong;
+        }
+        if (calledPerWord(function)) {
+            return board.longs != 0 ? 1 : 0;
+        }
+        return board.longs * callsPerLong(function);
+    }
+
     void collect() {
         Tally total = found_;
         for (std::size_t i = 0; i < workers_.size(); ++i) {
@@ -804,6 +937,9 @@ private:
             function.calls = total.calls[f];
             function.failures = total.failures[f];
             function.unreturned = unreturned_[f];
+            if (function.present && !function.stopped) {
+                function.uncalled = callsDue(which) - std::min(callsDue(which), function.calls);
+            }
             if (calledPerWord(which)) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
                 function.failures = inSweepOrder(*board_, byte, total.failures[f]);
@@ -818,6 +954,7 @@ private:
                       [](const Example& a, const Example& b) { return a.order < b.order; });
         }
         report_.fieldCalls = total.fieldCalls;
+        report_.notRepeated = notRepeated_;
         report_.fieldDifferences = total.fieldDifferences;
 
         ComparisonReport& comparison = report_.comparison;
@@ -848,6 +985,7 @@ private:
     // What the supervisor finds about a worker that is still at work.
     Tally found_;
     CompareTally foundCompared_;
+    FirstExamples<examplesKept> notRepeated_;
     // The calls that did not return, where contracts are checked.
     std::array<std::vector<Example>, functionCount> unreturned_{};
     std::size_t running_ = 0;

@@ -33,6 +33,8 @@ extern "C" void endLineAndStop(int signal) {
 
 } // namespace
 
+void endOnInterrupt() noexcept {}
+
 bool drawsEscapes(std::FILE* stream) noexcept {
     return isatty(fileno(stream)) != 0;
 }
@@ -57,6 +59,10 @@ void watch(std::FILE* stream) noexcept {
 
 void lineOpen(bool open) noexcept {
     barDescriptor.store(open ? watchedDescriptor.load() : -1);
+}
+
+bool writeText(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 void unwatch() noexcept {

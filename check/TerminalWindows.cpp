@@ -1,5 +1,7 @@
 #include "Terminal.h"
+#include "Utf16Windows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <io.h>
 #include <windows.h>
@@ -24,7 +26,17 @@ HANDLE consoleOf(std::FILE* stream) noexcept {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
+// Registered before the bar's handler, so called after it.
+BOOL WINAPI endInterrupted(DWORD /*event*/) {
+    TerminateProcess(GetCurrentProcess(), interruptedStatus);
+    return TRUE;
+}
+
 } // namespace
+
+void endOnInterrupt() noexcept {
+    SetConsoleCtrlHandler(endInterrupted, TRUE);
+}
 
 bool drawsEscapes(std::FILE* stream) noexcept {
     HANDLE console = consoleOf(stream);
@@ -43,6 +55,28 @@ void watch(std::FILE* stream) noexcept {
 
 void lineOpen(bool open) noexcept {
     barConsole.store(open ? watchedConsole.load() : nullptr);
+}
+
+bool writeText(std::FILE* stream, std::string_view text) {
+    HANDLE console = consoleOf(stream);
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || GetConsoleMode(console, &mode) == 0) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    }
+    // After what the stream holds already.
+    std::fflush(stream);
+    const std::wstring characters = platform::wide(text);
+    std::size_t done = 0;
+    while (done < characters.size()) {
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(characters.size() - done, 8192));
+        DWORD written = 0;
+        if (WriteConsoleW(console, characters.data() + done, size, &written, nullptr) == 0 ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 void unwatch() noexcept {

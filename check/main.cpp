@@ -11,6 +11,7 @@
 #include "ReportFile.h"
 #include "Sanitize.h"
 #include "Supervisor.h"
+#include "Terminal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -31,10 +32,9 @@ constexpr const char* program = "quarnel-check";
 
 // Writes the whole text (the report, the help) and flushes it; 0 when it is all out, the error
 // number otherwise.
-int writeReport(const std::string& text) noexcept {
+int writeReport(const std::string& text) {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    if (!check::terminal::writeText(stdout, text) || std::fflush(stdout) != 0) {
         return errno != 0 ? errno : EIO;
     }
     return 0;
@@ -75,7 +75,7 @@ int runAsChild(const check::ChildStart& child) {
                    stderr);
         return usageOrLoadError;
     }
-    return check::runChild(parsed.options, *memory, child.task);
+    check::endChild(check::runChild(parsed.options, *memory, child.task));
 }
 
 } // namespace
@@ -85,11 +85,12 @@ int main(int argc, char** argv) {
     if (const std::optional<check::ChildStart> child = check::childStart(words)) {
         return runAsChild(*child);
     }
+    check::terminal::endOnInterrupt();
     const std::vector<std::string_view> arguments(words.begin(), words.end());
     const check::ParsedOptions parsed = check::parseOptions(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quarnel-check: %s\nTry 'quarnel-check --help'.\n",
-                     parsed.error.c_str());
+        check::terminal::writeText(stderr, "quarnel-check: " + parsed.error +
+                                               "\nTry 'quarnel-check --help'.\n");
         return usageOrLoadError;
     }
     const check::Options& options = parsed.options;
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     if (!options.merge.empty()) {
         check::Joined joined = check::joinReports(options.merge, options.first, options.last);
         if (!joined.error.empty()) {
-            std::fprintf(stderr, "quarnel-check: %s\n", joined.error.c_str());
+            check::terminal::writeText(stderr, "quarnel-check: " + joined.error + "\n");
             return usageOrLoadError;
         }
         report = std::move(joined.report);
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
         notes += diagnostics::emptyEntryLine(program, variable, report.searchPath);
         notes += diagnostics::missingFolderLines(program, variable, report.searchPath);
     }
-    std::fputs(notes.c_str(), stderr);
+    check::terminal::writeText(stderr, notes);
 
     const std::string text =
         shown.json ? check::jsonReport(report, shown) : check::textReport(report, shown);
@@ -166,13 +167,14 @@ int main(int argc, char** argv) {
     }
     if (!report.error.empty()) {
         // One line for each library that could not be loaded.
+        std::string lines;
         std::size_t begin = 0;
         while (begin < report.error.size()) {
             const std::size_t end = std::min(report.error.find('\n', begin), report.error.size());
-            std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(end - begin),
-                         report.error.data() + begin);
+            lines += std::string(program) + ": " + report.error.substr(begin, end - begin) + "\n";
             begin = end + 1;
         }
+        check::terminal::writeText(stderr, lines);
         // A library whose load crashed or hung fails its contract; one the loader would not
         // take is an error of the command line or the system.
         return report.libraryFault ? contractFails : usageOrLoadError;

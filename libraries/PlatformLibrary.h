@@ -27,15 +27,26 @@ Opened openLibrary(const std::string& fileName);
 // own exports to the other's.
 Opened openLibraryApart(const std::string& path);
 
+// Unloads a library that openLibrary or openLibraryApart loaded, running its code for that
+// (DLL_PROCESS_DETACH on Windows, its destructors): for a process that tests how a library
+// bears being unloaded, as a program that ends would unload it.
+void closeLibrary(LibraryHandle library) noexcept;
+
 struct Found {
     void* address = nullptr;
     std::string error;
+    // Where more is known than that the name is not exported: why the function cannot be taken
+    // ("Byte0 ... is a data object, not a function"), or the name under which it is ("Byte0 is
+    // exported only under its decorated name _Byte0@4: ..."). Empty otherwise.
+    std::string note;
 };
 
 // The address of an exported function. A symbol that is no function (a data object, a
 // thread-local variable, an address outside the executable memory of the process) is refused
 // like a missing one, with the reason, e.g. "Byte0 in /lib/libquarnel.so is a data object, not
-// a function"; nothing at the address is run.
+// a function"; nothing at the address is run. On Windows a function that its compiler exported
+// only under a name of its own making (_Byte0@4, a C++ name) is found missing, with a note of
+// that name and of how to export the plain one.
 Found findFunction(LibraryHandle library, const char* exportName);
 
 // The full path of the file that the loader actually loaded for this handle, taken from the
@@ -50,13 +61,15 @@ std::string libraryPath(LibraryHandle library);
 const char* searchPathVariable() noexcept;
 std::string_view searchPathSeparators() noexcept;
 
-// Why the loader would refuse this file as a library of this process, judged from its ELF
-// header alone (class, data encoding, machine, type), read without mapping or running any of
-// it, and whether its search would then go on to the next folder. The GNU loader goes on past
-// a file it cannot find or may not read and one of another class or machine (e.g. "wrong ELF
-// class: ELFCLASS32"); at any other file that it cannot take (a text file, a cut header, an
-// executable, a folder) it fails the whole load. The reason is empty when the header looks
-// right, or where the platform has no such check.
+// Why the loader would refuse this file as a library of this process, judged from its header
+// alone, read without mapping or running any of it, and whether its search would then go on to
+// the next folder. On Linux, from its ELF header (class, data encoding, machine, type): the GNU
+// loader goes on past a file it cannot find or may not read and one of another class or
+// machine (e.g. "wrong ELF class: ELFCLASS32"); at any other file that it cannot take (a text
+// file, a cut header, an executable, a folder) it fails the whole load. On Windows, from its PE
+// header's machine, e.g. "a 32-bit (x86) DLL: use the 32-bit quarnel-check.exe" (the name of
+// this program). The reason is empty when the header looks right, or where the platform has no
+// such check.
 struct Refusal {
     std::string reason;
     bool searchGoesOn = false;

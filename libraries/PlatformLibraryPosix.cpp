@@ -314,19 +314,24 @@ Opened openLibraryApart(const std::string& path) {
 #endif
 }
 
+void closeLibrary(LibraryHandle library) noexcept {
+    dlclose(library);
+}
+
 Found findFunction(LibraryHandle library, const char* exportName) {
     dlerror();
     void* address = dlsym(library, exportName);
     if (address == nullptr) {
-        return {nullptr, loaderMessage()};
+        return {nullptr, loaderMessage(), {}};
     }
 #ifdef __linux__
     // Called, a data object's bytes would run as code.
     if (const std::string what = whatInsteadOfAFunction(address); !what.empty()) {
-        return {nullptr, notAFunction(exportName, library, what)};
+        std::string refusal = notAFunction(exportName, library, what);
+        return {nullptr, refusal, refusal};
     }
 #endif
-    return {address, {}};
+    return {address, {}, {}};
 }
 
 std::string libraryPath(LibraryHandle library) {

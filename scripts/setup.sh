@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building and running the program (`run`)
 # or for building it and running every test (`test`), or for building its Debian package
-# (`package`), or for running scripts/bench.sh (`bench`), or for scripts/clean-room.sh
-# (`clean-room`). Quick when nothing is missing.
+# (`package`) or its Windows zips (`package-windows`), or for running scripts/bench.sh
+# (`bench`), or for scripts/clean-room.sh (`clean-room`). Quick when nothing is missing.
 set -euo pipefail
 
 purpose=${1:-run}
@@ -25,12 +25,14 @@ test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi 
     python3-xlib desktop-file-utils appstream groff-base clang libclang-rt-14-dev mingw-w64 wine64
     wine32:i386) ;;
 package) packages+=(dpkg-dev file) ;;
+# The Windows cross compilers; nothing of wine, which only the tests need.
+package-windows) packages+=(mingw-w64) ;;
 bench) packages+=(libbenchmark-dev xvfb time) ;;
 # The README's picture of the window: a virtual display, a window manager, and what clicks and
 # takes the picture.
 screenshot) packages+=(xvfb openbox xdotool python3-xlib) ;;
 *)
-    echo "usage: $0 [run|test|package|bench|screenshot|clean-room]" >&2
+    echo "usage: $0 [run|test|package|package-windows|bench|screenshot|clean-room]" >&2
     exit 2
     ;;
 esac

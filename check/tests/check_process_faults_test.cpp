@@ -231,19 +231,55 @@ TEST(Faults, ACrashIsCountedApartAndShownBeforeTheWrongAnswers) {
     }
 }
 
-TEST(Faults, ACrashThatDoesNotComeBackIsStillReportedWithItsLong) {
-    const Finished result = run(against(fixture("byte1_flaky", "libquarnel.so"),
-                                        referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
+TEST(Faults, ACrashThatDoesNotComeBackIsReportedWithItsLongUnderNoFunction) {
+    // Byte1 crashes on 74565 only after 100 calls in the process: the Long's calls made again in
+    // a new process all return, so which of them crashed is not known.
+    const std::string file = fixture("byte1_flaky", "libquarnel.so");
+    const std::string line =
+        "a call of Long 74565 crashed (signal 11); none did when its calls were made again";
+    const Finished result = run(against(file, referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    // Which call crashed is not known, so the Long is reported under its first function.
-    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
-    EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): a call crashed with signal 11 "
-                              "(Segmentation fault), and none did when the calls of this Long "
-                              "were made again\n"),
+    for (const std::string& function : functions) {
+        EXPECT_EQ(rowOf(result.out, function).failures, 0U) << function << "\n" << result.out;
+    }
+    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
+    EXPECT_NE(result.out.find("\nCalls that did not return once: 1\n    " + line + "\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(rowOf(result.out, "Byte1").calls, 1001U);
-    EXPECT_EQ(rowOf(result.out, "Byte1").failures, 0U);
+    EXPECT_NE(result.out.find("\nContracts fail: a call that did not return once\n"),
+              std::string::npos)
+        << result.out;
+
+    const Finished json =
+        run(against(file, referenceTlbinf32(), "74000:75000", {"--jobs", "1", "--json"}));
+    EXPECT_EQ(json.status, 1) << json.out << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    const nlohmann::json& notRepeated = document["notRepeated"];
+    EXPECT_EQ(notRepeated["count"], 1) << notRepeated;
+    ASSERT_EQ(notRepeated["first"].size(), 1U) << notRepeated;
+    EXPECT_EQ(notRepeated["first"][0]["long"], 74565);
+    EXPECT_EQ(notRepeated["first"][0]["outcome"], "crashed");
+    EXPECT_EQ(notRepeated["first"][0]["signal"], 11);
+    EXPECT_EQ(notRepeated["first"][0]["text"], line);
+    for (const nlohmann::json& row : document["functions"]) {
+        EXPECT_EQ(row["failures"], 0) << row["name"];
+        EXPECT_EQ(row["unreturned"], 0) << row["name"];
+    }
+
+    // Joined with a part below it, it is kept, at its Long.
+    const TemporaryFolder parts;
+    std::ofstream(parts / "high.json") << json.out;
+    const Finished low =
+        run(against(file, referenceTlbinf32(), "73000:73999", {"--jobs", "1", "--json"}));
+    EXPECT_EQ(low.status, 0) << low.out << low.err;
+    std::ofstream(parts / "low.json") << low.out;
+    const Finished joined =
+        run({"--merge", parts / "low.json", parts / "high.json", "--range", "73000:75000"});
+    EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
+    EXPECT_NE(joined.out.find("\nCalls that did not return once: 1\n    " + line + "\n"),
+              std::string::npos)
+        << joined.out;
 }
 
 TEST(Faults, BitEightOfAByteArgumentIsCaughtWithGarbageOnly) {

@@ -23,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -75,6 +76,115 @@ TEST(Hostile, ALoadThatWaitsOnlyInTheWorkersFailsToo) {
               "loading it again in a worker process did not finish within 1.00 s");
 }
 
+TEST(Hostile, ExportsThatDifferInAWorkerAreALoadFailure) {
+    // Byte1 is an indirect function whose resolver answers the first process only.
+    const std::string file = fixture("byte1_resolved_once", "libquarnel.so");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string which; // as the error names the library
+    };
+    const std::vector<Case> cases = {
+        {"checked", against(file, referenceTlbinf32(), "0:1000", {"--jobs", "2"}), "quarnel"},
+        {"earlier",
+         against(referenceQuarnel(), referenceTlbinf32(), "0:1000",
+                 {"--jobs", "2", "--against", file}),
+         "the earlier quarnel"},
+    };
+    const std::string failure =
+        "loading it again in a worker process did not find Byte1, which the first process found";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = "cannot load " + c.which + " from " + file + ": " + failure;
+        {
+            const TemporaryFolder scratch;
+            const Finished text = run(c.arguments, {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+            EXPECT_EQ(text.status, 1) << text.out << text.err;
+            EXPECT_NE(text.out.find("\n          " + failure + "\n"), std::string::npos)
+                << text.out;
+            EXPECT_EQ(text.out.find("Every contract holds"), std::string::npos) << text.out;
+            EXPECT_NE(text.err.find("quarnel-check: " + error + "\n"), std::string::npos)
+                << text.err;
+        }
+        const TemporaryFolder scratch;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--json");
+        const Finished json = run(arguments, {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+        EXPECT_EQ(json.status, 1) << json.out << json.err;
+        const nlohmann::json document = nlohmann::json::parse(json.out);
+        EXPECT_FALSE(document["holds"].get<bool>());
+        EXPECT_EQ(document["error"], error);
+        if (c.name == std::string("checked")) {
+            const nlohmann::json& library = document["libraries"][0];
+            EXPECT_TRUE(library["exports"]["Byte1"].get<bool>()) << library;
+            EXPECT_EQ(library["error"], failure);
+            const nlohmann::json& load = library["loadFailure"];
+            EXPECT_EQ(load["outcome"], "other exports") << library;
+            EXPECT_TRUE(load["inWorker"].get<bool>()) << library;
+            EXPECT_FALSE(load["exports"]["Byte1"].get<bool>()) << library;
+            EXPECT_TRUE(load["exports"]["Byte2"].get<bool>()) << library;
+        }
+    }
+}
+
+TEST(Hostile, AFunctionNotCalledOnEveryLongFails) {
+    // A copy of the worker, forked as it loads the library, takes the first 1024 Longs of the
+    // range from the queue and never gets past its first call; the worker checks the rest.
+    const std::string file = fixture("copies_its_worker", "libquarnel.so");
+    {
+        const TemporaryFolder scratch;
+        const Finished text = run(against(file, referenceTlbinf32(), "0:5000", {"--jobs", "1"}),
+                                  {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+        EXPECT_EQ(text.status, 1) << text.out << text.err;
+        EXPECT_NE(
+            text.out.find("\nByte0                   3977         0           0\n    not called on "
+                          "every Long of the range: 1024 calls not made\n"),
+            std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("\nContracts fail: Byte0 Byte1 Byte2 Byte3 DwordFromBytes loword "
+                                "hiword\n"),
+                  std::string::npos)
+            << text.out;
+    }
+    const TemporaryFolder scratch;
+    const Finished json =
+        run(against(file, referenceTlbinf32(), "0:5000", {"--jobs", "1", "--json"}),
+            {{"QUARNEL_FIXTURE_MARK", scratch / "mark"}});
+    EXPECT_EQ(json.status, 1) << json.out << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_FALSE(document["holds"].get<bool>());
+    const std::map<std::string, std::uint64_t> uncalled = {{"Byte0", 1024},
+                                                           {"DwordFromBytes", 2048},
+                                                           {"hiword", 1024},
+                                                           {"ParseDword", 0},
+                                                           {"lobyte", 0}};
+    for (const nlohmann::json& row : document["functions"]) {
+        const auto expected = uncalled.find(row["name"].get<std::string>());
+        if (expected != uncalled.end()) {
+            EXPECT_EQ(row["uncalled"], expected->second) << row["name"];
+        }
+    }
+
+    // Joined with a part that the copy cut short too, and one that no copy did.
+    const TemporaryFolder parts;
+    std::ofstream(parts / "low.json") << json.out;
+    const TemporaryFolder copied;
+    const Finished middle =
+        run(against(file, referenceTlbinf32(), "5001:8000", {"--jobs", "1", "--json"}),
+            {{"QUARNEL_FIXTURE_MARK", copied / "mark"}});
+    std::ofstream(parts / "middle.json") << middle.out;
+    const Finished high =
+        run(against(file, referenceTlbinf32(), "8001:9000", {"--jobs", "1", "--json"}));
+    std::ofstream(parts / "high.json") << high.out;
+    const Finished joined = run({"--merge", parts / "low.json", parts / "middle.json",
+                                 parts / "high.json", "--range", "0:9000", "--json"});
+    EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
+    const nlohmann::json whole = nlohmann::json::parse(joined.out);
+    EXPECT_FALSE(whole["holds"].get<bool>());
+    EXPECT_EQ(whole["functions"][0]["uncalled"], 2048) << whole["functions"][0];
+    EXPECT_EQ(whole["functions"][0]["calls"], 9001 - 2048) << whole["functions"][0];
+}
+
 TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
     const std::string file = fixture("load_aborts", "libquarnel.so");
     const Finished text = run(against(file, referenceTlbinf32(), "0:10"));
@@ -94,6 +204,53 @@ TEST(Hostile, ALoadThatEndsTheProcessIsNamed) {
     EXPECT_EQ(document["libraries"][0]["fileName"], file);
     EXPECT_EQ(document["libraries"][0]["loadFailure"]["signal"], 6);
     EXPECT_EQ(document["libraries"][1]["loadFailure"]["outcome"], "not tried");
+}
+
+TEST(Hostile, AnUnloadThatNeverEndsOrCrashesIsTheLibrarysFault) {
+    struct Case {
+        const char* fault;
+        std::string outcome;
+        std::string text;
+    };
+    const std::array<Case, 2> cases = {{
+        {"unload_hangs", "hung", "unloading it did not finish within 1.00 s"},
+        {"unload_crashes", "crashed",
+         "unloading it ended the process with signal 11 (Segmentation fault)"},
+    }};
+    const TemporaryFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string file = fixture(c.fault, "libquarnel.so");
+        const std::vector<std::string> arguments =
+            against(file, referenceTlbinf32(), "0:1000", {"--time-limit", "1"});
+        const Finished text = run(arguments);
+        EXPECT_EQ(text.status, 1) << text.out << text.err;
+        EXPECT_NE(text.out.find("exports Byte0 Byte1 Byte2 Byte3 DwordFromBytes ParseDword\n" +
+                                std::string(10, ' ') + c.text + "\n"),
+                  std::string::npos)
+            << text.out;
+        // The functions are checked all the same.
+        EXPECT_TRUE(std::regex_search(text.out, std::regex("\nByte0 +1001 +0 +0\n"))) << text.out;
+        EXPECT_NE(text.out.find("\nContracts fail: unloading quarnel\n"), std::string::npos)
+            << text.out;
+        EXPECT_LT(text.seconds, 20.0);
+
+        std::vector<std::string> json = arguments;
+        json.emplace_back("--json");
+        const Finished report = run(json);
+        EXPECT_EQ(report.status, 1);
+        const nlohmann::json document = nlohmann::json::parse(report.out);
+        EXPECT_FALSE(document["holds"].get<bool>());
+        EXPECT_EQ(document["libraries"][0]["unloadFailure"]["outcome"], c.outcome);
+        EXPECT_EQ(document["libraries"][0]["unloadFailure"]["text"], c.text);
+        // Joined, the report keeps it.
+        const std::string part = scratch / (std::string(c.fault) + ".json");
+        std::ofstream(part, std::ios::binary) << report.out;
+        const Finished joined = run({"--merge", part, "--range", "0:1000"});
+        EXPECT_EQ(joined.status, 1) << joined.out << joined.err;
+        EXPECT_NE(joined.out.find(std::string(10, ' ') + c.text + "\n"), std::string::npos)
+            << joined.out;
+    }
 }
 
 // Waits up to five seconds for each process named in `pids` to be gone, or dead and waiting
@@ -157,32 +314,105 @@ TEST(Hostile, WhatALibraryWritesIsCountedAndKeptOutOfTheReport) {
     EXPECT_EQ(count, 6); // three processes in each of two runs
 }
 
-TEST(Hostile, WhatALibraryStartedEndsWithAnInterruptedChecker) {
-    const TemporaryFolder scratch;
-    const std::string sleepers = scratch / "sleepers";
+// The ids in `file`, once it lists `count` of them or 20 s have gone by.
+std::string awaitIds(const std::string& file, long count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string ids = contents(file);
+    while (std::count(ids.begin(), ids.end(), '\n') < count &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ids = contents(file);
+    }
+    return ids;
+}
+
+// The checker with two workers over every Long, its output thrown away, a library's marks in
+// `mark`; it dumps no core, whatever signal ends it.
+pid_t startLongCheck(const std::string& quarnel, const std::string& mark) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execChecker(against(fixture("noisy", "libquarnel.so"), referenceTlbinf32(),
-                            "-2147483648:2147483647"),
-                    {{"QUARNEL_FIXTURE_MARK", sleepers}});
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        execChecker(
+            against(quarnel, referenceTlbinf32(), "-2147483648:2147483647", {"--jobs", "2"}),
+            {{"QUARNEL_FIXTURE_MARK", mark}});
     }
-    // Interrupted once the first process and both workers have loaded it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto started = [&sleepers] {
+    return pid;
+}
+
+TEST(Hostile, WhatALibraryStartedEndsWithACheckerThatASignalEnds) {
+    // Each of the three processes that load it (the first one and two workers) starts a
+    // process that sleeps in the checker's process group. SIGKILL cannot be caught: the group
+    // is ended by a process of its own that outlives the checker for that.
+    for (const int signal :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TemporaryFolder scratch;
+        const std::string sleepers = scratch / "sleepers";
+        const pid_t pid = startLongCheck(fixture("noisy", "libquarnel.so"), sleepers);
+        const std::string started = awaitIds(sleepers, 3);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
+        kill(pid, signal);
+        EXPECT_EQ(exitStatus(pid), 128 + signal);
         const std::string pids = contents(sleepers);
-        return std::count(pids.begin(), pids.end(), '\n');
-    };
-    while (started() < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
+        expectGone(pids);
     }
-    kill(pid, SIGINT);
-    EXPECT_EQ(exitStatus(pid), 128 + SIGINT);
-    const std::string pids = contents(sleepers);
-    EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
-    expectGone(pids);
+}
+
+TEST(Hostile, WhatALibraryStartedOutsideTheGroupEndsWithTheChecker) {
+    // A process that leaves its session and process group and whose parent ends: the checker,
+    // its subreaper, ends it as it ends, however it ends but by SIGKILL.
+    const std::string file = fixture("detached_helper", "libquarnel.so");
+    {
+        SCOPED_TRACE("a passing check");
+        const TemporaryFolder scratch;
+        const Finished result = run(against(file, referenceTlbinf32(), "0:10", {"--jobs", "2"}),
+                                    {{"QUARNEL_FIXTURE_MARK", scratch / "sleepers"}});
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        const std::string pids = contents(scratch / "sleepers");
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
+        expectGone(pids);
+    }
+    {
+        SCOPED_TRACE("a library that cannot be loaded after it");
+        const TemporaryFolder scratch;
+        const Finished result = run(against(file, scratch / "none.so", "0:10"),
+                                    {{"QUARNEL_FIXTURE_MARK", scratch / "sleepers"}});
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        const std::string pids = contents(scratch / "sleepers");
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 1) << pids;
+        expectGone(pids);
+    }
+    {
+        SCOPED_TRACE("an interrupted check");
+        const TemporaryFolder scratch;
+        const pid_t pid = startLongCheck(file, scratch / "sleepers");
+        const std::string started = awaitIds(scratch / "sleepers", 3);
+        kill(pid, SIGTERM);
+        EXPECT_EQ(exitStatus(pid), 128 + SIGTERM);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
+        expectGone(contents(scratch / "sleepers"));
+    }
+}
+
+TEST(Hostile, AWorkerThatLeavesTheGroupEndsWithAnInterruptedChecker) {
+    // Each process that loads it leaves the checker's process group and stops itself from
+    // ending with its parent; the workers then go on with the sweep.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TemporaryFolder scratch;
+        const std::string loaders = scratch / "loaders";
+        const pid_t pid = startLongCheck(fixture("leaves_the_group", "libquarnel.so"), loaders);
+        const std::string started = awaitIds(loaders, 3);
+        kill(pid, signal);
+        EXPECT_EQ(exitStatus(pid), 128 + signal);
+        EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
+        expectGone(contents(loaders));
+    }
 }
 
 TEST(Hostile, FailuresNeverOutnumberCalls) {
@@ -217,7 +447,14 @@ TEST(Hostile, AWrongCallBeforeACrashThatDoesNotComeBackIsCountedOnce) {
     const Finished result = run(against(fixture("wrong_then_flaky", "libquarnel.so"),
                                         referenceTlbinf32(), "74000:75000", {"--jobs", "1"}));
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 1U) << result.out;
+    EXPECT_EQ(rowOf(result.out, "Byte0").failures, 0U) << result.out;
+    EXPECT_NE(result.out.find("\nCalls that did not return once: 1\n    a call of Long 74565 "
+                              "crashed (signal 11); none did when its calls were made again\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\nContracts fail: Byte2; a call that did not return once\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(rowOf(result.out, "Byte2").failures, 1U) << result.out;
     EXPECT_EQ(rowOf(result.out, "Byte2").calls, 1001U) << result.out;
     EXPECT_NE(result.out.find("\n    Long 74565 (0x00012345): Byte2(74565) gave 2 (02), expected 1 "

@@ -283,6 +283,19 @@ TEST(Merge, ReportsThatDoNotFitTogetherAreRefused) {
         << alone.out;
 }
 
+// A call of the Long 1005 that crashed once, as notRepeated lists it.
+nlohmann::json notRepeated() {
+    return {{"long", 1005},
+            {"hex", "000003ED"},
+            {"outcome", "crashed"},
+            {"signal", 11},
+            {"text", "a call of Long 1005 crashed (signal 11); none did"},
+            {"order", 60},
+            {"stage", 0},
+            {"arguments", {1005, 0, 0, 0}},
+            {"status", 11}};
+}
+
 TEST(Merge, AReportIsNotTrustedAsWritten) {
     const std::string low = part("trusted_low.json", {"--range", "0:999"});
     const std::string high = part("trusted_high.json", {"--range", "1000:1999"});
@@ -346,6 +359,58 @@ TEST(Merge, AReportIsNotTrustedAsWritten) {
          "it was made by quarnel-check 0.99, not by this 1.00"},
         {"a count that is none", high, [&row](nlohmann::json& d) { row(d, "Byte0")["calls"] = -1; },
          "its row of Byte0 has a \"calls\" that is not a count"},
+        {"calls not made, not counted", high,
+         [&row](nlohmann::json& d) {
+             row(d, "Byte0")["calls"] = 997;
+             d["calls"] = d["calls"].get<std::uint64_t>() - 3;
+         },
+         "its row of Byte0 counts 997 calls and 0 not made, where its 1000 Longs take 1000"},
+        {"calls not made, and a verdict that holds", high,
+         [&row](nlohmann::json& d) {
+             row(d, "Byte0")["calls"] = 997;
+             row(d, "Byte0")["uncalled"] = 3;
+             d["calls"] = d["calls"].get<std::uint64_t>() - 3;
+         },
+         "it says that every contract holds, and its counts say otherwise"},
+        {"calls not made of a function not called any more", high,
+         [&row](nlohmann::json& d) {
+             row(d, "Byte0")["uncalled"] = 3;
+             row(d, "Byte0")["stopped"] = true;
+             d["holds"] = false;
+         },
+         "its row of Byte0 counts calls not made of a function no longer called"},
+        {"calls not made that are none", high,
+         [&row](nlohmann::json& d) { row(d, "Byte0")["uncalled"] = "3"; },
+         "its row of Byte0 has a \"uncalled\" that is not a count"},
+        {"a call that did not return once, and a verdict that holds", high,
+         [](nlohmann::json& d) {
+             d["notRepeated"] = {{"count", 1}, {"first", {notRepeated()}}};
+         },
+         "it says that every contract holds, and its counts say otherwise"},
+        {"calls that did not return once, not shown", high,
+         [](nlohmann::json& d) {
+             d["notRepeated"]["count"] = 2;
+             d["holds"] = false;
+         },
+         "its notRepeated counts 2 calls but shows 0 of them, with --examples 5"},
+        {"a call that did not return once, that returned", high,
+         [](nlohmann::json& d) {
+             nlohmann::json call = notRepeated();
+             call["outcome"] = "wrong";
+             d["notRepeated"] = {{"count", 1}, {"first", {call}}};
+             d["holds"] = false;
+         },
+         "a call of its notRepeated has an \"outcome\" of a call that returned"},
+        {"a function blamed for a call that no repeat failed", high,
+         [&row](nlohmann::json& d) {
+             nlohmann::json call = notRepeated();
+             call["outcome"] = "did not return once";
+             row(d, "Byte0")["unreturnedCalls"] = {call};
+             row(d, "Byte0")["unreturned"] = 1;
+             row(d, "Byte0")["failures"] = 1;
+             d["holds"] = false;
+         },
+         "its row of Byte0 blames it for a call of which no repeat failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,6 +475,36 @@ TEST(Merge, WhatEveryPartChecksAlikeMustHaveComeOutAlike) {
                   std::string::npos)
             << result.err;
     }
+}
+
+TEST(Merge, CallsNotMadeAreAddedUpOverThePartsButParseDwordsOnce) {
+    // Each part ran short of three calls of Byte0 and of ParseDword: ParseDword's contract is
+    // checked on the same Longs in every part, as in one check of the whole.
+    const auto short3 = [](nlohmann::json& d) {
+        for (nlohmann::json& row : d["functions"]) {
+            if (row["name"] == "Byte0" || row["name"] == "ParseDword") {
+                row["calls"] = row["calls"].get<std::uint64_t>() - 3;
+                row["uncalled"] = 3;
+            }
+        }
+        d["calls"] = d["calls"].get<std::uint64_t>() - 6;
+        d["holds"] = false;
+    };
+    const std::string low =
+        edited(part("short_low.json", {"--range", "0:999"}), "short_low.json", short3);
+    const std::string high =
+        edited(part("short_high.json", {"--range", "1000:1999"}), "short_high.json", short3);
+    const Finished result = run(merge({low, high}, {"--range", "0:1999", "--json"}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    const nlohmann::json joined = nlohmann::json::parse(result.out);
+    EXPECT_FALSE(joined["holds"].get<bool>());
+    EXPECT_EQ(joined["functions"][0]["uncalled"], 6);
+    EXPECT_EQ(joined["functions"][0]["calls"], 2000 - 6);
+    EXPECT_EQ(joined["functions"][5]["uncalled"], 3);
+    const Finished text = run(merge({low, high}, {"--range", "0:1999"}));
+    EXPECT_NE(text.out.find("\n    not called on every Long of the range: 6 calls not made\n"),
+              std::string::npos)
+        << text.out;
 }
 
 TEST(Merge, TheLibrariesOutputIsAddedUpOverTheParts) {

@@ -1,9 +1,11 @@
 // The pieces of quarnel-check that need no library: SHA-256, the reference rules, the command
-// line, how the first counterexamples are kept, the text of a JUnit document and how a report
-// file is written.
+// line, how the first counterexamples are kept, the text of a JUnit document, how a report
+// file is written, how a worker's other exports are named, and what the progress bar says.
 #include "Contract.h"
 #include "Junit.h"
 #include "Options.h"
+#include "Progress.h"
+#include "Report.h"
 #include "ReportFile.h"
 #include "Sha256.h"
 #include "Tally.h"
@@ -301,6 +303,27 @@ TEST(FirstExamples, ForgettingOneKeepsTheOthersInOrder) {
     EXPECT_EQ(examples.kept, 2U);
 }
 
+TEST(Progress, SaysTheTimeLeftFromThePaceUntilProgressStandsStill) {
+    struct Case {
+        double fraction, elapsed, still, expected;
+        const char* text;
+    };
+    const std::array<Case, 7> cases = {{
+        {0.25, 30, 0, 0, " 25%  30 s, about 1:30 min left"},
+        {0.25, 30, 0.9, 0, " 25%  30 s, about 1:30 min left"},
+        {0.005, 3, 0, 600, "  0%  3 s of about 10:00 min"},
+        {0.005, 3, 0, 0, "  0%  3 s"},
+        // A call that hangs is waited for: the pace says nothing of how long.
+        {0.999, 12, 4, 0, " 99%  12 s, no progress for 4 s"},
+        {0.0, 2, 2, 600, "  0%  2 s, no progress for 2 s"},
+        {1.0, 12, 4, 0, "100%  12 s"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(check::progressText(c.fraction, c.elapsed, c.still, c.expected), c.text);
+    }
+}
+
 struct XmlCase {
     std::string_view text;
     bool attribute;
@@ -331,6 +354,96 @@ TEST(XmlText, ReplaysTheHeadersRules) {
     }
 }
 
+// A check of the Longs 0 to 9 in which every contract held.
+check::CheckReport cleanReport() {
+    check::CheckReport report;
+    for (std::size_t i = 0; i < check::libraryCount; ++i) {
+        report.libraries[i].loaded = true;
+        report.libraries[i].fileName = i == 0 ? "libquarnel.so" : "libTLBINF32.so";
+    }
+    for (check::FunctionReport& row : report.functions) {
+        row.present = true;
+        row.calls = 10;
+    }
+    report.longs = 10;
+    return report;
+}
+
+struct JunitCase {
+    const char* name;
+    void (*change)(check::CheckReport&);
+    std::string shown; // what the document holds, from the case's element on
+};
+
+TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
+    using check::Function;
+    const std::vector<JunitCase> cases = {
+        {"a function not called on every Long",
+         [](check::CheckReport& report) { report.functions[0].uncalled = 7; },
+         "<testcase classname=\"quarnel\" name=\"Byte0\">\n      <failure message=\"not called on "
+         "every Long of the range: 7 calls not made\" type=\"uncalled\">not called on every Long "
+         "of the range: 7 calls not made\n</failure>\n"},
+        {"uncalled as well as wrong",
+         [](check::CheckReport& report) {
+             check::Example wrong;
+             wrong.value = 3;
+             wrong.arguments = {3, 0, 0, 0};
+             wrong.expected = 3;
+             wrong.got = 4;
+             report.functions[0].failures.add(wrong);
+             report.functions[0].uncalled = 1;
+         },
+         "<testcase classname=\"quarnel\" name=\"Byte0\">\n      <failure message=\"1 failure in "
+         "10 calls\" type=\"wrong\">Long 3 (0x00000003): Byte0(3) gave 4 (04), expected 3 "
+         "(03)\nnot called on every Long of the range: 1 call not made\n</failure>\n"},
+        {"a call that did not return once",
+         [](check::CheckReport& report) {
+             check::Example call;
+             call.value = 7;
+             call.outcome = check::Outcome::vanished;
+             call.first = check::Outcome::hung;
+             call.status = 5000;
+             report.notRepeated.add(call);
+         },
+         "<testcase classname=\"quarnel-check\" name=\"calls that did not return once\">\n"
+         "      <error message=\"1 call did not return once; none did when made again\" "
+         "type=\"not repeated\">a call of Long 7 gave no result within 5.00 s; none did when its "
+         "calls were made again\n</error>\n"},
+        {"a worker that found other exports",
+         [](check::CheckReport& report) {
+             report.error = "cannot load quarnel from q.so: loading it again in a worker process "
+                            "did not find Byte1, which the first process found";
+             report.libraryFault = true;
+         },
+         "<testcase classname=\"quarnel-check\" name=\"check\">\n      <error message=\"cannot "
+         "load quarnel from q.so: loading it again in a worker process did not find Byte1, which "
+         "the first process found\" type=\"load\">"},
+        {"a library whose unloading hung",
+         [](check::CheckReport& report) {
+             check::LibraryReport& library = report.libraries[0];
+             library.path = "/q/libquarnel.so";
+             library.unloadFailure = check::LoadFailure::hung;
+             library.unloadSeconds = 5.0;
+         },
+         "<testcase classname=\"quarnel\" name=\"unloading\">\n      <error message=\"unloading "
+         "it did not finish within 5.00 s\" type=\"unload\">/q/libquarnel.so: unloading it did "
+         "not finish within 5.00 s\n</error>\n"},
+    };
+    const check::Options options;
+    const std::string clean = check::junitReport(cleanReport(), options);
+    EXPECT_EQ(clean.find("<failure"), std::string::npos) << clean;
+    EXPECT_EQ(clean.find("<error"), std::string::npos) << clean;
+    for (const JunitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check::CheckReport report = cleanReport();
+        c.change(report);
+        ASSERT_FALSE(check::holds(report, false));
+        const std::string xml = check::junitReport(report, options);
+        EXPECT_NE(xml.find(c.shown), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("failures=\"0\" errors=\"0\""), std::string::npos) << xml;
+    }
+}
+
 std::string contents(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -358,6 +471,43 @@ TEST(ReportFile, TakesThePlaceOfWhatWasThereAndLeavesNothingBeside) {
     EXPECT_NE(check::replaceReportFile((folder / "none" / "report.xml").string(), "text"), "");
     EXPECT_EQ(contents(report), std::string(100000, 'x'));
     std::filesystem::remove_all(folder);
+}
+
+TEST(LoadFailureText, NamesWhatAWorkerFoundOtherwise) {
+    using check::Function;
+    struct Case {
+        std::vector<Function> first;  // exported, as the first process found
+        std::vector<Function> worker; // as a worker found
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{Function::Byte0, Function::Byte1, Function::Byte2},
+         {Function::Byte0, Function::Byte2},
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found"},
+        {{Function::Byte0},
+         {Function::Byte0, Function::Byte3, Function::ParseDword},
+         "loading it again in a worker process found Byte3 ParseDword, which the first process "
+         "did not"},
+        {{Function::Byte1},
+         {Function::Byte2},
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found, and found Byte2, which the first process did not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        check::LibraryReport library;
+        library.loaded = true;
+        library.loadFailure = check::LoadFailure::otherExports;
+        library.inWorker = true;
+        for (const Function function : c.first) {
+            library.present[check::index(function)] = true;
+        }
+        for (const Function function : c.worker) {
+            library.workerPresent[check::index(function)] = true;
+        }
+        EXPECT_EQ(check::loadFailureText(library), c.text);
+    }
 }
 
 } // namespace

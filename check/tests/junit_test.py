@@ -189,6 +189,57 @@ def test_the_cases_say_what_the_report_says(folder):
                f"unloadable: errors={root.get('errors')} skipped={root.get('skipped')}")
 
 
+def test_nothing_unchecked_or_unblamed_passes(folder):
+    """A crash that did not come back, a function not called on every Long, a worker that found
+    other exports: none of them passes, each where a CI system shows it."""
+    report = os.path.join(folder, b"report.xml")
+    rows = [
+        # name, fixture, range, the case, its result, its type, its message, its first line
+        ("not repeated", "byte1_flaky", "74000:75000",
+         ("quarnel-check", "calls that did not return once"), "error", "not repeated",
+         "1 call did not return once; none did when made again",
+         "a call of Long 74565 crashed (signal 11); none did when its calls were made again"),
+        ("uncalled", "copies_its_worker", "0:5000", ("quarnel", "Byte0"), "failure", "uncalled",
+         "not called on every Long of the range: 1024 calls not made",
+         "not called on every Long of the range: 1024 calls not made"),
+        ("other exports", "byte1_resolved_once", "0:1000", ("quarnel-check", "check"), "error",
+         "load", None,
+         "loading it again in a worker process did not find Byte1, which the first process "
+         "found"),
+    ]
+    for name, library, longs, key, result, kind, message, line in rows:
+        file = fixture(library, "libquarnel.so")
+        mark = os.path.join(folder, name.replace(" ", "_").encode() + b".mark")
+        run_result = run("--quarnel", file, "--tlbinf32", REFERENCE_TLBINF32, "--range", longs,
+                         "--jobs", "1", "--junit", report, env={b"QUARNEL_FIXTURE_MARK": mark})
+        expect(run_result.returncode == 1,
+               f"{name}: status {run_result.returncode}: {run_result.stderr}")
+        root = parsed(report, name)
+        if root is None:
+            continue
+        check_counts(root, name)
+        expect(root.get("failures") != "0" or root.get("errors") != "0",
+               f"{name}: the document holds no failure and no error")
+        cases = cases_of(suite_named(root, "quarnel-check contracts"))
+        test = cases.get(key)
+        if not expect(test is not None, f"{name}: no case {key} among {sorted(cases)}"):
+            continue
+        element = test.find(result)
+        if not expect(element is not None, f"{name}: {key} has no {result}"):
+            continue
+        expect(element.get("type") == kind, f"{name}: the type is {element.get('type')!r}")
+        wanted = message or "cannot load quarnel from " + os.fsdecode(file) + ": " + line
+        expect(element.get("message") == wanted,
+               f"{name}: the message is {element.get('message')!r}")
+        expect(line in (element.text or ""),
+               f"{name}: the text is {element.text!r}")
+        if name == "not repeated":
+            # No function is blamed for it.
+            for other, case in cases.items():
+                if other != key:
+                    expect(len(case) == 0, f"{name}: {other} does not pass")
+
+
 def test_any_bytes_of_a_path_or_a_library(folder):
     # A folder whose name holds bytes that are not UTF-8, controls, XML's own characters,
     # the end of a CDATA section and U+FFFE, which is UTF-8 but no XML character.
@@ -270,7 +321,8 @@ def test_a_join(folder):
 
 
 def main():
-    for test in (test_the_cases_say_what_the_report_says, test_any_bytes_of_a_path_or_a_library,
+    for test in (test_the_cases_say_what_the_report_says,
+                 test_nothing_unchecked_or_unblamed_passes, test_any_bytes_of_a_path_or_a_library,
                  test_written_whole_or_not_at_all, test_a_join):
         with tempfile.TemporaryDirectory(prefix="quarnel-check-junit-") as folder:
             test(os.fsencode(folder))

@@ -1,10 +1,11 @@
 # Runs quarnel-check once and judges it by its exit status and what it wrote, as a user would:
 #   cmake -DCOMMAND=<program|argument|...> -DSTATUS=<n> [-DMATCH=<regex|regex|...>]
-#         [-DNO_MATCH=<regex|...>] [-DWORKING_DIRECTORY=<folder>]
+#         [-DNO_MATCH=<regex|...>] [-DWORKING_DIRECTORY=<folder>] [-DOUTPUT_FILE=<file>]
 #         [-DFILE=<path> -DFILE_MATCH=<regex|...>] -P run_check.cmake
 # The parts of COMMAND and the expressions are separated by "|"; each expression must match
 # (MATCH) or must not match (NO_MATCH) standard output and standard error together, and with
-# FILE, each of FILE_MATCH the file that the run wrote there (removed before the run).
+# FILE, each of FILE_MATCH the file that the run wrote there (removed before the run). With
+# OUTPUT_FILE, standard output is written to that file too, for a later run to read.
 cmake_policy(SET CMP0007 NEW)
 string(REPLACE "|" ";" command "${COMMAND}")
 if(NOT WORKING_DIRECTORY)
@@ -15,6 +16,9 @@ if(FILE)
 endif()
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err TIMEOUT 120 WORKING_DIRECTORY "${WORKING_DIRECTORY}")
+if(OUTPUT_FILE)
+    file(WRITE "${OUTPUT_FILE}" "${out}")
+endif()
 set(all "${out}${err}")
 set(problems "")
 if(NOT status STREQUAL "${STATUS}")

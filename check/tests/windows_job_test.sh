@@ -2,9 +2,11 @@
 # No worker outlives quarnel-check.exe, not even when the checker itself is killed: the workers
 # sit in a job object that the system closes with the checker, and the job takes them along.
 # Run under wine, with a quarnel whose Byte3 never returns for 1000000, so that the workers wait.
-# Usage: windows_job_test.sh RUNNER WINE CHECKER HANGING_QUARNEL
+# With INT, the checker is interrupted as Ctrl+C does (wine makes a SIGINT a Ctrl+C event) and
+# must end with STATUS_CONTROL_C_EXIT, 0xC000013A, of which wine hands on the low 8 bits, 58.
+# Usage: windows_job_test.sh RUNNER WINE CHECKER HANGING_QUARNEL [KILL|INT]
 set -euo pipefail
-runner=$1 wine=$2 checker=$3 quarnel=$4
+runner=$1 wine=$2 checker=$3 quarnel=$4 signal=${5:-KILL}
 name=$(basename "$checker")
 
 # The live workers of this checker: its program started again as a child.
@@ -40,7 +42,15 @@ if [ "$seen" -lt 3 ]; then
     echo "no worker of $name stayed at work" >&2
     exit 1
 fi
-kill -9 "$checker_pid"
+kill -"$signal" "$checker_pid"
+if [ "$signal" = INT ]; then
+    status=0
+    wait "$checker_pid" || status=$?
+    if [ "$status" -ne 58 ]; then
+        echo "interrupted, $name ended with status $status, not 58 (0xC000013A)" >&2
+        exit 1
+    fi
+fi
 for _ in $(seq 50); do
     [ -z "$(workers)" ] && exit 0
     sleep 0.2
