@@ -8,6 +8,7 @@
 #include "FailureReport.h"
 #include "FittingFont.h"
 #include "Label.h"
+#include "MessageBox.h"
 
 #include <QLineEdit>
 #include <QStyle>
@@ -49,20 +50,6 @@ QWidget* makeControl(const controls::Control& entry, QWidget* window) {
     return widget;
 }
 
-constexpr std::array<std::size_t, 8> label1Places{
-    placeOf("Label1(0)"), placeOf("Label1(1)"), placeOf("Label1(2)"), placeOf("Label1(3)"),
-    placeOf("Label1(4)"), placeOf("Label1(5)"), placeOf("Label1(6)"), placeOf("Label1(7)"),
-};
-
-// The label beside each text box, which names the box for assistive technologies (the
-// toolkit reads the name from the label whose buddy the box is).
-constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
-    {placeOf("Label6"), placeOf("Text1")},
-    {placeOf("lblreassemble"), placeOf("Text2")},
-    {placeOf("Label4"), placeOf("txtStart")},
-    {placeOf("Label5"), placeOf("txtLength")},
-}};
-
 // QLineEdit keeps this much room above and below its text.
 constexpr int lineEditVerticalMargin = 1;
 
@@ -95,7 +82,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
             label->adjustSize();
         }
     }
-    for (const auto& [label, box] : labelledBoxes) {
+    // The toolkit reads a box's name from the label whose buddy it is.
+    for (const auto& [label, box] : controls::labelledBoxes) {
         control<Label>(label).setBuddy(controls_[box]);
     }
 
@@ -134,7 +122,7 @@ QLineEdit& Form1::txtLength() const {
     return control<QLineEdit>(placeOf("txtLength"));
 }
 Label& Form1::label1(std::size_t index) const {
-    return control<Label>(label1Places.at(index));
+    return control<Label>(controls::label1(index));
 }
 Label& Form1::label7() const {
     return control<Label>(placeOf("Label7"));
@@ -143,7 +131,52 @@ Label& Form1::lblResult() const {
     return control<Label>(placeOf("lblResult"));
 }
 
-void Form1::run(void (*command)(Form1&)) {
+std::string Form1::text(commands::Place place) const {
+    QString text;
+    switch (controls::form1.at(place).kind) {
+    case controls::Kind::button:
+        text = control<CommandButton>(place).text();
+        break;
+    case controls::Kind::textBox:
+        text = control<QLineEdit>(place).text();
+        break;
+    case controls::Kind::label:
+    case controls::Kind::autoSizeLabel:
+        text = control<Label>(place).caption();
+        break;
+    }
+    return text.toStdString();
+}
+
+void Form1::setText(commands::Place place, std::string_view text) {
+    const QString shown = qText(text);
+    switch (controls::form1.at(place).kind) {
+    case controls::Kind::button:
+        control<CommandButton>(place).setText(shown);
+        break;
+    case controls::Kind::textBox:
+        control<QLineEdit>(place).setText(shown);
+        break;
+    case controls::Kind::label:
+    case controls::Kind::autoSizeLabel:
+        control<Label>(place).setCaption(shown);
+        break;
+    }
+}
+
+std::string Form1::tag(commands::Place button) const {
+    return control<CommandButton>(button).tag().toStdString();
+}
+
+void Form1::setTag(commands::Place button, std::string_view tag) {
+    control<CommandButton>(button).setTag(qText(tag));
+}
+
+void Form1::showMessage(std::string_view text) {
+    showMessageBox(this, qText(text));
+}
+
+void Form1::run(void (*command)(commands::Form&)) {
     // Commands never overlap: a click that arrives while one runs (inside its explanation box
     // or its failure report, where a modal box does not stop a screen reader's press action,
     // or from any other source) does nothing.

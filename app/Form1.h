@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Form.h"
+
 #include <QWidget>
 #include <array>
 
@@ -8,12 +10,19 @@ class Label;
 class QLineEdit;
 
 // The program's one window. It builds its controls from the control table and hands each
-// button's click to its command; a command that fails ends in the failure report.
-class Form1 : public QWidget {
+// button's click to its command, which reaches the controls through commands::Form; a command
+// that fails ends in the failure report.
+class Form1 : public QWidget, public commands::Form {
     Q_OBJECT
 
 public:
     explicit Form1(QWidget* parent = nullptr);
+
+    std::string text(commands::Place control) const override;
+    void setText(commands::Place control, std::string_view text) override;
+    std::string tag(commands::Place button) const override;
+    void setTag(commands::Place button, std::string_view tag) override;
+    void showMessage(std::string_view text) override;
 
     CommandButton& command1() const;
     CommandButton& command2() const;
@@ -36,7 +45,7 @@ signals:
     void commandFailed();
 
 private:
-    void run(void (*command)(Form1&));
+    void run(void (*command)(commands::Form&));
     void fitFont();
     template <typename Control> Control& control(std::size_t place) const;
 

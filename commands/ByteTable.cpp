@@ -1,14 +1,14 @@
 #include "ByteTable.h"
 
-#include "FieldReading.h"
-#include "Form1.h"
-#include "Label.h"
+#include "Controls.h"
+#include "Form.h"
+#include "ValueText.h"
 
 namespace commands {
 
-void showByte(Form1& window, std::size_t row, std::uint8_t byte) {
-    window.label1(row).setCaption(decimalText(byte));
-    window.label1(4 + row).setCaption(twoDigitHexText(byte));
+void showByte(Form& window, std::size_t row, std::uint8_t byte) {
+    window.setText(controls::decimalCell(row), valuetext::decimalText(byte));
+    window.setText(controls::hexCell(row), valuetext::twoDigitHexText(byte));
 }
 
 } // namespace commands

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-class Form1;
-
 namespace commands {
 
+class Form;
+
 // Writes byte `row` of the Long into the byte table: its decimal cell, then its hex cell.
-void showByte(Form1& window, std::size_t row, std::uint8_t byte);
+void showByte(Form& window, std::size_t row, std::uint8_t byte);
 
 } // namespace commands

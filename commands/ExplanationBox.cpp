@@ -1,16 +1,13 @@
 #include "ExplanationBox.h"
 
-#include "CommandButton.h"
-#include "MessageBox.h"
-
 namespace commands {
 
-void explainOnce(CommandButton& button, const QString& prompt) {
-    if (!button.tag().isEmpty()) {
+void explainOnce(Form& window, Place button, std::string_view prompt) {
+    if (!window.tag(button).empty()) {
         return;
     }
-    showMessageBox(button.window(), prompt);
-    button.setTag(QStringLiteral("shown"));
+    window.showMessage(prompt);
+    window.setTag(button, "shown");
 }
 
 } // namespace commands

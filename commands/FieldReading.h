@@ -1,22 +1,15 @@
 #pragma once
 
 #include <cstdint>
-
-class QString;
+#include <string_view>
 
 // The value-text readings applied to a field of the window; a reading that fails throws the
 // Failure that names the field as the report should show it.
 namespace commands {
 
-std::int32_t strictLong(const QString& text, const char* field);
-std::uint8_t strictByte(const QString& text, const char* field);
-std::int32_t lenientLong(const QString& text, const char* field);
-std::uint8_t lenientByte(const QString& text, const char* field);
-
-// The text of a number for a caption or a text box.
-QString decimalText(std::int32_t value);
-QString hexText(std::int32_t value);
-QString twoDigitHexText(std::uint8_t value);
-QString eightDigitHexText(std::int32_t value);
+std::int32_t strictLong(std::string_view text, const char* field);
+std::uint8_t strictByte(std::string_view text, const char* field);
+std::int32_t lenientLong(std::string_view text, const char* field);
+std::uint8_t lenientByte(std::string_view text, const char* field);
 
 } // namespace commands

@@ -1,23 +1,20 @@
 #include "ByteTable.h"
 #include "Commands.h"
+#include "Controls.h"
 #include "ExplanationBox.h"
 #include "FieldReading.h"
 #include "Fields.h"
-#include "Form1.h"
 #include "Reassembly.h"
 #include "Tlbinf32.h"
 
-#include <QLineEdit>
-
 namespace commands {
 
-void interpretUsingTlbinf32(Form1& window) {
-    explainOnce(window.command2(),
-                QStringLiteral("This function will interpret the Long using tlbinf32.dll to read "
-                               "the high and low words from the Long and then the high and low "
-                               "bytes from the words.  Then we will reassemble the long using "
-                               "quarnel.dll DwordFromBytes function."));
-    const std::int32_t value = strictLong(window.text1().text(), fields::text1);
+void interpretUsingTlbinf32(Form& window) {
+    explainOnce(window, controls::placeOf("Command2"),
+                "This function will interpret the Long using tlbinf32.dll to read the high and "
+                "low words from the Long and then the high and low bytes from the words.  Then "
+                "we will reassemble the long using quarnel.dll DwordFromBytes function.");
+    const std::int32_t value = strictLong(window.text(controls::placeOf("Text1")), fields::text1);
     // The word goes on as the word function returned it, upper bits and all.
     std::int32_t word = tlbinf32::loword(value);
     showByte(window, 0, tlbinf32::lobyte(word));

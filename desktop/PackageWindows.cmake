@@ -4,10 +4,9 @@
 # program and DLL is stripped and names its debug information, which goes in a zip of its own,
 # for reading a user's crash with gdb or addr2line.
 #
-# To add a program of ours (the window), add its target to quarnel_test_windows_programs; a
-# file, to quarnel_test_windows_files. An installer made from the same lists needs only its
-# generator added to CPACK_GENERATOR.
-set(quarnel_test_windows_programs quarnel-check)
+# To add a program of ours, add its target to quarnel_test_windows_programs; a file, to
+# quarnel_test_windows_files. The installer (NSIS, below) holds the same folder.
+set(quarnel_test_windows_programs quarnel_test quarnel-check)
 set(quarnel_test_windows_libraries quarnel tlbinf32)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -91,4 +90,58 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_COMPONENTS_ALL programs debug)
 set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME "${QUARNEL_TEST_WINDOWS_PACKAGE}")
 set(CPACK_ARCHIVE_DEBUG_FILE_NAME "${QUARNEL_TEST_WINDOWS_PACKAGE}-debug")
+
+# The installer, quarnel_test-1.00-win64.exe (-win32.exe), made with CPack's NSIS generator and
+# Debian's makensis: the same folder, in the system's folder of programs, with a Start-menu
+# entry for the window and an uninstaller that takes all of it away again. What differs from
+# the zips is set for NSIS alone in windows/CPackOptions.cmake.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/windows/CPackOptions.cmake")
+# Values reach makensis as written here, quotes and backslashes included.
+set(CPACK_VERBATIM_VARIABLES ON)
+if(QUARNEL_TEST_WINDOWS_BITS EQUAL 64)
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+else()
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+endif()
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "${PROJECT_NAME}")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${PROJECT_NAME}")
+set(CPACK_PACKAGE_EXECUTABLES quarnel_test quarnel_test)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# The program's own icon for the installer, the uninstaller and the entry in the system's list
+# of programs.
+set(icon "${PROJECT_SOURCE_DIR}/desktop/icons/quarnel_test.ico")
+set(CPACK_NSIS_MUI_ICON "${icon}")
+set(CPACK_NSIS_MUI_UNIICON "${icon}")
+set(CPACK_NSIS_INSTALLED_ICON_NAME quarnel_test.exe)
+set(CPACK_NSIS_DISPLAY_NAME "${PROJECT_NAME} ${QUARNEL_TEST_SHOWN_VERSION}")
+# The installer's title and its folder in the Start menu; the system's list of programs shows
+# the version beside the name.
+set(CPACK_NSIS_PACKAGE_NAME "${PROJECT_NAME}")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The uninstaller takes away the key that names the install folder, and the vendor's key above
+# it, once nothing else is in it (its own commands come before it deletes the first).
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+    "DeleteRegKey SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\\${PROJECT_NAME}\"
+DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"")
+# The programs change nothing in the system: no PATH entry is offered.
+set(CPACK_NSIS_MODIFY_PATH OFF)
 include(CPack)
+
+# The build makes the installer once what it holds is built, and again whenever that changes,
+# for its test (tests/windows/form1_driver_test.cpp).
+find_program(QUARNEL_TEST_MAKENSIS makensis)
+if(QUARNEL_TEST_MAKENSIS)
+    set(QUARNEL_TEST_INSTALLER "${PROJECT_BINARY_DIR}/package/${QUARNEL_TEST_WINDOWS_PACKAGE}.exe"
+        CACHE INTERNAL "The Windows installer the build makes")
+    set(held "")
+    foreach(target IN LISTS binaries)
+        list(APPEND held "$<TARGET_FILE:${target}>")
+    endforeach()
+    add_custom_command(OUTPUT "${QUARNEL_TEST_INSTALLER}"
+        COMMAND "${CMAKE_CPACK_COMMAND}" -G NSIS -B "${PROJECT_BINARY_DIR}/package"
+                --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
+        DEPENDS ${binaries} ${held} ${debug_files} ${quarnel_test_windows_files}
+                "${CMAKE_CURRENT_LIST_FILE}" "${CPACK_PROJECT_CONFIG_FILE}"
+        WORKING_DIRECTORY "${PROJECT_BINARY_DIR}" VERBATIM)
+    add_custom_target(windows_installer ALL DEPENDS "${QUARNEL_TEST_INSTALLER}")
+endif()

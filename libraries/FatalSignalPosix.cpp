@@ -2,6 +2,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -31,18 +32,21 @@ constexpr std::array<Fatal, 5> fatalSignals{{
 
 LastWords lastWords = nullptr;
 
+// "signal 11 (Segmentation fault)" for each, written before any signal comes.
+std::array<std::array<char, 64>, fatalSignals.size()> descriptions{};
+
 // Room for the handler when the crash is a stack overflow.
 alignas(16) std::array<char, 64 * 1024> handlerStack;
 
 void onSignal(int number) {
-    const char* name = "fatal signal";
-    for (const Fatal& fatal : fatalSignals) {
-        if (fatal.number == number) {
-            name = fatal.name;
+    const char* what = "fatal signal";
+    for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+        if (fatalSignals[i].number == number) {
+            what = descriptions[i].data();
         }
     }
     if (lastWords != nullptr) {
-        lastWords(number, name);
+        lastWords(what);
     }
     // SA_RESETHAND has put the default action back: the signal, raised again (a fault simply
     // recurs on return), ends the process as it would have.
@@ -52,6 +56,10 @@ void onSignal(int number) {
 } // namespace
 
 void onFatalSignal(LastWords words) noexcept {
+    for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+        std::snprintf(descriptions[i].data(), descriptions[i].size(), "signal %d (%s)",
+                      fatalSignals[i].number, fatalSignals[i].name);
+    }
     lastWords = words;
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {

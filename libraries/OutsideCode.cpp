@@ -110,18 +110,16 @@ void describeRunningCode(Line& line) noexcept {
     line.add(running.library); // sanitized when it was loaded
 }
 
-void crashed(int number, const char* name) noexcept {
+bool crashed(const char* what) noexcept {
     if (!outsideCodeRuns()) {
-        return;
+        return false;
     }
     Line line;
     describeRunningCode(line);
-    line.add(" crashed: signal ");
-    line.addNumber(number);
-    line.add(" (");
-    line.add(name);
-    line.add(")");
+    line.add(" crashed: ");
+    line.add(what);
     line.write();
+    return true;
 }
 
 void exitedInside(const char* how) noexcept {

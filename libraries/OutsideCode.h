@@ -9,6 +9,10 @@
 //       quarnel_test: DwordFromBytes(89, 198, 165, 33) in /lib/libquarnel.so crashed:
 //       signal 11 (Segmentation fault)
 //       quarnel_test: the load of /lib/libquarnel.so crashed: signal 6 (Aborted)
+//     and on Windows an exception that nothing handles does the same, and ends the program
+//     with its code as the exit status:
+//       quarnel_test: DwordFromBytes(89, 198, 165, 33) in C:\quarnel_test\quarnel.dll
+//       crashed: exception 0xC0000005 (access violation)
 //   - exit() or quick_exit() writes one line and ends the program with status 70
 //     (EX_SOFTWARE), not the status the library chose:
 //       quarnel_test: Byte0(564512345) in /lib/libquarnel.so called exit(); ending with

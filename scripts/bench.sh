@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints one table: start-up to the first painted frame and peak
-# memory against a bare window of the same controls, the click path, the readings and texts,
-# and the binding. RUNS sets the start-up runs of each program (at least 30).
+# memory against a bare window of the same controls (the Windows window's start-up too, under
+# wine), the click path, the readings and texts, and the binding. RUNS sets the start-up runs
+# of each program (at least 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -78,6 +79,25 @@ for i in 0 1; do
     start_kib[i]=$(cut -d' ' -f2 "$work/start_$i" | median)
 done
 
+# The Windows window against a bare Win32 window of the same controls, under wine on a display
+# of its own, each run from the start of the process until it first waits for input with its
+# first frame painted (bench/windows/first_frame.cpp), interleaved.
+# Both stripped, as a user is handed them: wine reads every section of a PE file at each start,
+# debug information included.
+scripts/build.sh mingw-x64 quarnel_test bare_form_windows first_frame_windows >/dev/null
+mkdir "$work/win"
+for program in quarnel_test bare_form_windows first_frame_windows; do
+    x86_64-w64-mingw32-strip -o "$work/win/$program.exe" "build/mingw-x64/bin/$program.exe"
+done
+(cd "$work/win" &&
+    WINEPREFIX="$OLDPWD/build/mingw-x64/wine" bash "$OLDPWD/tests/windows/gui_wine.sh" \
+        "$OLDPWD/scripts/wine.sh" /usr/lib/wine/wine64 first_frame_windows.exe "$runs" \
+        quarnel_test.exe bare_form_windows.exe) >"$work/windows"
+windows_ms=()
+for i in 1 2; do
+    windows_ms+=("$(sed -n "${i}p" "$work/windows" | tr ' ' '\n' | tail -n +2 | median)")
+done
+
 # Google Benchmark medians over repetitions run in random order; CSV: name,iterations,
 # real_time,cpu_time,time_unit,bytes_per_second,items_per_second,label,...,counters.
 gbench() {
@@ -111,6 +131,9 @@ row "---" "---:" "---:" "---:" "---"
 row "Start-up to first painted frame, median of $runs (ms)" "$(fixed "${start_ms[0]}" 1)" \
     "$(fixed "${start_ms[1]}" 1)" \
     "$(ratio "${start_ms[0]}" "${start_ms[1]}")" "at most 1.03"
+row "Windows: start-up to first painted frame under wine, median of $runs (ms); baseline: a bare Win32 window" \
+    "$(fixed "${windows_ms[0]}" 1)" "$(fixed "${windows_ms[1]}" 1)" \
+    "$(ratio "${windows_ms[0]}" "${windows_ms[1]}")" "at most 1.05"
 row "Peak memory at first frame, median (KiB)" "${start_kib[0]}" "${start_kib[1]}" \
     "$(ratio "${start_kib[0]}" "${start_kib[1]}")" "at most 1.05"
 for button in Command1 Command2 Command3; do

@@ -20,14 +20,15 @@ clean-room) packages=(debootstrap xvfb xdotool) ;;
 # Python with its AT-SPI and X bindings; the validators of the desktop entry and of the
 # software-centre entry; groff for the check of quarnel-check's manual page; clang for the
 # fuzzers; the Windows cross compilers, with wine to run their builds (wine32 from the i386
-# architecture for the 32-bit build).
+# architecture for the 32-bit build), and nsis for the Windows installer.
 test) packages+=(xvfb xauth xdotool openbox at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
     python3-xlib desktop-file-utils appstream groff-base clang libclang-rt-14-dev mingw-w64 wine64
-    wine32:i386) ;;
+    wine32:i386 nsis) ;;
 package) packages+=(dpkg-dev file) ;;
 # The Windows cross compilers; nothing of wine, which only the tests need.
 package-windows) packages+=(mingw-w64) ;;
-bench) packages+=(libbenchmark-dev xvfb time) ;;
+# The Windows window's start-up is measured under wine, with a window manager on the display.
+bench) packages+=(libbenchmark-dev xvfb time mingw-w64 wine64 openbox) ;;
 # The README's picture of the window: a virtual display, a window manager, and what clicks and
 # takes the picture.
 screenshot) packages+=(xvfb openbox xdotool python3-xlib) ;;

@@ -24,6 +24,11 @@ fi
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 unset DISPLAY WAYLAND_DISPLAY
+# A test of windows names the display it has started for them (tests/windows/gui_wine.sh), and
+# runs in a prefix of its own, whose wine server and desktop then live on that display.
+if [ -n "${QUARNEL_TEST_WINE_DISPLAY:-}" ]; then
+    export DISPLAY=$QUARNEL_TEST_WINE_DISPLAY
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] ||

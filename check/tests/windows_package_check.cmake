@@ -12,7 +12,7 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "cpack failed:\n${out}")
 endif()
 
-set(binaries quarnel-check.exe quarnel.dll TLBINF32.DLL)
+set(binaries quarnel_test.exe quarnel-check.exe quarnel.dll TLBINF32.DLL)
 set(user_files ${binaries} LICENSE.txt README.txt)
 set(debug_files ${binaries})
 list(TRANSFORM debug_files APPEND ".debug")

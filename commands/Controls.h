@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 // Every control of Form1, in focus order: its name, kind, initial text, and its place and size
 // in twips from the top left corner of the client area.
@@ -65,5 +66,30 @@ consteval std::size_t placeOf(std::string_view name) {
     }
     throw "no control of that name";
 }
+
+// The members of the indexed group Label1: member i is the byte table's decimal cell i, member
+// 4 + i its hex cell i.
+constexpr std::array<std::size_t, 8> label1Places{
+    placeOf("Label1(0)"), placeOf("Label1(1)"), placeOf("Label1(2)"), placeOf("Label1(3)"),
+    placeOf("Label1(4)"), placeOf("Label1(5)"), placeOf("Label1(6)"), placeOf("Label1(7)"),
+};
+
+constexpr std::size_t label1(std::size_t index) {
+    return label1Places.at(index);
+}
+constexpr std::size_t decimalCell(std::size_t row) {
+    return label1(row);
+}
+constexpr std::size_t hexCell(std::size_t row) {
+    return label1(4 + row);
+}
+
+// The label beside each text box, which names the box for assistive technologies.
+constexpr std::array<std::pair<std::size_t, std::size_t>, 4> labelledBoxes{{
+    {placeOf("Label6"), placeOf("Text1")},
+    {placeOf("lblreassemble"), placeOf("Text2")},
+    {placeOf("Label4"), placeOf("txtStart")},
+    {placeOf("Label5"), placeOf("txtLength")},
+}};
 
 } // namespace controls
