@@ -29,8 +29,11 @@ package) packages+=(dpkg-dev file) ;;
 package-windows) packages+=(mingw-w64) ;;
 # The Windows window's start-up is measured under wine, with a window manager on the display.
 bench) packages+=(libbenchmark-dev xvfb time mingw-w64 wine64 openbox) ;;
+# The README's picture of the window: a virtual display, a window manager, and what clicks and
+# takes the picture.
+screenshot) packages+=(xvfb openbox xdotool python3-xlib) ;;
 *)
-    echo "usage: $0 [run|test|package|package-windows|bench|clean-room]" >&2
+    echo "usage: $0 [run|test|package|package-windows|bench|screenshot|clean-room]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the README's picture of the window, docs/quarnel_test.png (or the file named), from the
+# real program: on a virtual display with a window manager, after one click of "Interpret
+# using quarnel.dll" with the initial Long, its explanation closed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m -- "${1:-docs/quarnel_test.png}")
+
+scripts/setup.sh screenshot
+scripts/build.sh default quarnel_test quarnel tlbinf32 >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x480x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    grep -q . "$work/display" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q . "$work/display" || { echo "screenshot.sh: Xvfb did not start" >&2 && exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
+# The window manager's own settings, not the user's.
+XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable \
+    >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+build/default/bin/quarnel_test >"$work/program.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+# Command1's middle, in pixels at 96 dots per inch: (900 + 1230 / 2, 585 + 540 / 2) twips.
+xdotool mousemove --window "$window" 101 57 click 1
+timeout 20 xdotool search --sync --onlyvisible --name '^quarnel_test$' >/dev/null
+xdotool key Return
+for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name '^quarnel_test$' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+# The command has run once its box is gone; the window's next frame shows what it wrote.
+sleep 0.5
+mkdir -p "$(dirname "$out")"
+scripts/window_picture.py "$window" "$out"
+echo "$out"
