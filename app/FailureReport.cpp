@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "Identity.h"
+#include "ReportLines.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QMessageBox>
 #include <QTextBoundaryFinder>
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
@@ -76,21 +76,7 @@ QString breakableWords(const QString& text) {
 
 // The report, line by line, for whoever started the program: a script learns why it ended.
 void writeToStandardError(const std::string& report) {
-    std::string_view rest = report;
-    std::string lines;
-    while (true) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        lines += identity::applicationTitle;
-        lines += line.empty() ? ":" : ": ";
-        lines += line;
-        lines += '\n';
-        if (end == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(end + 1);
-    }
-    std::fputs(lines.c_str(), stderr);
+    std::fputs(reportLines(identity::applicationTitle, report).c_str(), stderr);
     std::fflush(stderr);
 }
 
