@@ -390,7 +390,7 @@ Ended Child::finish(const std::function<void(const Ended&)>& afterRead) {
     return ended_;
 }
 
-Ended run(const Start& start) {
+Ended runToEnd(const Start& start) {
     return Child(start).finish();
 }
 

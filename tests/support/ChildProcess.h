@@ -108,6 +108,6 @@ private:
 };
 
 // Child(start).finish().
-Ended run(const Start& start);
+Ended runToEnd(const Start& start);
 
 } // namespace testsupport

@@ -157,7 +157,7 @@ TEST(ChildProcess, KeepsItsLimitAndKillsItsGroupThere) {
         const TemporaryFolder scratch;
         Start start = probing({c.what, scratch / "id"});
         start.limit = 500ms;
-        const Ended ended = testsupport::run(start);
+        const Ended ended = testsupport::runToEnd(start);
         EXPECT_TRUE(ended.timedOut);
         EXPECT_GE(ended.seconds, 0.5);
         EXPECT_LT(ended.seconds, 10.0);
@@ -197,7 +197,7 @@ TEST(ChildProcess, GivesTheChildItsStreamsAndNothingElseOfTheTests) {
         Start start = probing({"describe", scratch / "description"});
         start.out = c.out;
         start.err = c.err;
-        const Ended ended = testsupport::run(start);
+        const Ended ended = testsupport::runToEnd(start);
         ASSERT_EQ(ended.status, 0) << ended.out << ended.err;
         const auto said = description(scratch / "description");
         EXPECT_EQ(said.at("descriptors"), c.descriptors);
@@ -228,7 +228,7 @@ TEST(ChildProcess, StartsWhereAndWithWhatItIsToldAndMakesNoCoreFile) {
     Start start = probing({"describe", scratch / "description"});
     start.folder = folder;
     start.environment = {{"PROBE_SET", "set"}, {"PROBE_UNSET", std::nullopt}};
-    const Ended ended = testsupport::run(start);
+    const Ended ended = testsupport::runToEnd(start);
 
     setrlimit(RLIMIT_CORE, &coreBefore);
     unsetenv("PROBE_KEPT");
@@ -252,7 +252,7 @@ TEST(ChildProcess, AnUnprivilegedChildMayNotReadAFileWithoutPermissions) {
         Start start = probing({"describe", scratch / "description"});
         start.environment = {{"PROBE_READ", file}};
         start.unprivileged = unprivileged;
-        const Ended ended = testsupport::run(start);
+        const Ended ended = testsupport::runToEnd(start);
         if (ended.notStarted && ended.notStarted->step == NotStarted::Step::privileges) {
             GTEST_SKIP() << ended.notStarted->reason;
         }
@@ -287,7 +287,7 @@ TEST(ChildProcess, SaysWhyItDidNotStart) {
         Start start = probing({"write", "out", "1", "0"});
         start.executable = c.executable;
         start.folder = c.folder;
-        const Ended ended = testsupport::run(start);
+        const Ended ended = testsupport::runToEnd(start);
         ASSERT_TRUE(ended.notStarted);
         EXPECT_EQ(ended.notStarted->step, c.step);
         EXPECT_EQ(ended.notStarted->reason, c.reason);
