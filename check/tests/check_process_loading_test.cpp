@@ -4,7 +4,8 @@
 #include "ProcessTestSupport.h"
 #include "SearchCases.h"
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <system_error>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
