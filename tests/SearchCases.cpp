@@ -4,9 +4,6 @@
 
 #include <elf.h>
 #include <fstream>
-#include <linux/capability.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,9 +50,4 @@ std::string lineAbout(const SearchCase& c, const fs::path& file) {
         line.replace(at, 6, file.string());
     }
     return line;
-}
-
-bool withoutReadingEveryFile() {
-    return geteuid() != 0 || (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
-                              prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0);
 }

@@ -26,7 +26,3 @@ std::vector<SearchCase> searchCases(const std::filesystem::path& good,
 
 // The line with "{file}" replaced by `file`.
 std::string lineAbout(const SearchCase& c, const std::filesystem::path& file);
-
-// Run by root, gives up what lets it read every file, for the programs it starts from now on
-// (capabilities of the bounding set); false when it cannot.
-bool withoutReadingEveryFile();

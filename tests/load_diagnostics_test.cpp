@@ -3,47 +3,24 @@
 #include "ElfFile.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
+#include "TemporaryFolder.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::TemporaryFolder;
 
 const std::string fffd = "\xEF\xBF\xBD";
-
-// A folder of its own under the system's temporary one, removed at the end.
-class Scratch {
-public:
-    Scratch() {
-        std::string name = (fs::temp_directory_path() / "load_diagnostics_XXXXXX").string();
-        root_ = mkdtemp(name.data());
-    }
-    ~Scratch() {
-        std::error_code error;
-        fs::remove_all(root_, error);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    fs::path folder(const std::string& name) const {
-        fs::create_directories(root_ / name);
-        return root_ / name;
-    }
-
-private:
-    fs::path root_;
-};
 
 void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
@@ -67,7 +44,7 @@ struct Refusal {
 // Each row's premise, that the GNU loader passes over such a file or fails the load at it, is
 // checked against the real loader by the program tests' search table.
 TEST(LibraryFileRefusal, ReadsTheReasonFromTheHeaderAloneAndWhetherTheSearchGoesOn) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const fs::path folder = scratch.folder("files");
     const Refusal cases[] = {
         {"a 32-bit build",
@@ -124,7 +101,7 @@ TEST(LibraryFileRefusal, ReadsTheReasonFromTheHeaderAloneAndWhetherTheSearchGoes
 }
 
 TEST(PassedOver, NamesEveryOtherFileOnThePathWithItsReason) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const fs::path wrongClass = scratch.folder("m32");
     const fs::path loaded = scratch.folder("mine");
     const fs::path later = scratch.folder("later");
@@ -160,7 +137,7 @@ TEST(PassedOver, NamesEveryOtherFileOnThePathWithItsReason) {
 // When the load fails, the files passed over up to the one at which the loader stopped, and
 // that one with its error; none after it, which the loader never reached.
 TEST(PassedOver, AFailedLoadEndsTheListWhereTheLoaderStopped) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const fs::path wrongClass = scratch.folder("m32");
     const fs::path wrongMachine = scratch.folder("arm");
     const fs::path empty = scratch.folder("empty");
@@ -231,7 +208,7 @@ TEST(PassedOver, AFailedLoadEndsTheListWhereTheLoaderStopped) {
 }
 
 TEST(PassedOver, AnEmptyEntryIsTheCurrentDirectory) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const fs::path here = scratch.folder("here");
     writeElf(here / "libquarnel.so", ELFCLASS64, ELFDATA2LSB, ET_DYN, EM_AARCH64);
     const fs::path before = fs::current_path();
@@ -243,7 +220,7 @@ TEST(PassedOver, AnEmptyEntryIsTheCurrentDirectory) {
 }
 
 TEST(PassedOver, PathsComeSanitized) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const fs::path odd = scratch.folder("a\nb\x1B[31m");
     writeElf(odd / "libquarnel.so", ELFCLASS32, ELFDATA2LSB, ET_DYN, EM_386);
     const auto files = diagnostics::passedOver("libquarnel.so", "", odd.string());
@@ -268,7 +245,7 @@ TEST(SearchPath, AnEmptyEntryIsOneAtEitherEndOrBetweenTwoSeparators) {
 }
 
 TEST(SearchPath, AnEntryThatNamesNoFolderIsWarnedAboutOnce) {
-    const Scratch scratch;
+    const TemporaryFolder scratch;
     const fs::path here = scratch.folder("here");
     scratch.folder("here/built");
     writeText(here / "file", "");

@@ -3,19 +3,16 @@
 #include "ProcessTestSupport.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
+#include <optional>
 #include <regex>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace processtest {
 
@@ -42,178 +39,73 @@ std::string fixture(const std::string& folder, const std::string& file) {
     return fixtureFolder + "/" + folder + "/" + file;
 }
 
+testsupport::Start checkerStart(const std::vector<std::string>& arguments,
+                                const Environment& environment) {
+    testsupport::Start start;
+    start.executable = checker;
+    start.arguments = arguments;
+    start.environment = environment;
+    // The search path of the test's own environment must not choose the library.
+    start.environment.try_emplace("LD_LIBRARY_PATH", std::nullopt);
+    start.limit = std::chrono::minutes(2);
+    return start;
+}
+
 namespace {
 
-// No run of the checker may take longer: it is killed and the test fails.
-constexpr auto runLimit = std::chrono::seconds(120);
+// Reads the child to its end, calling `afterRead` after each read; fails the test for a child
+// that outlasted its limit or did not start, unless the only reason is that root here cannot
+// give up reading every file, which its caller is to judge.
+Finished finish(testsupport::Child& child, const testsupport::Start& start,
+                const std::function<void(const testsupport::Ended&)>& afterRead = {}) {
+    Finished result;
+    static_cast<testsupport::Ended&>(result) = child.finish(afterRead);
+    if (result.notStarted && result.notStarted->step != testsupport::NotStarted::Step::privileges) {
+        ADD_FAILURE() << result.notStarted->reason;
+    }
+    if (result.timedOut) {
+        ADD_FAILURE() << "quarnel-check still running, or its output still open, after "
+                      << std::chrono::duration<double>(start.limit).count() << " s";
+    }
+    return result;
+}
 
 } // namespace
 
-[[noreturn]] void execChecker(const std::vector<std::string>& arguments,
-                              const Environment& environment) {
-    // The search path of the test's own environment must not choose the library.
-    unsetenv("LD_LIBRARY_PATH");
-    for (const auto& [name, value] : environment) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(checker.c_str()));
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(checker.c_str(), argv.data());
-    _exit(127);
+Finished runChecker(const testsupport::Start& start) {
+    testsupport::Child child(start);
+    return finish(child, start);
 }
 
-int exitStatus(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Reads the checker's standard output and error into `result` until both are closed, calling
-// `afterRead` after each read, then waits for it to end. A checker still running, or whose
-// output is still open, after runLimit is killed, and the test fails.
-void collect(pid_t pid, int out, int err, Finished& result,
-             const std::function<void()>& afterRead = {}) {
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + runLimit;
-    std::array<pollfd, 2> fds = {pollfd{out, POLLIN, 0}, pollfd{err, POLLIN, 0}};
-    std::array<std::string*, 2> into = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << "quarnel-check still running, or its output still open, after "
-                          << runLimit.count() << " s";
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            break;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            std::array<char, 4096> buffer{};
-            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-            if (got <= 0) { // EIO from a terminal once the child has closed it
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                into[i]->append(buffer.data(), static_cast<std::size_t>(got));
-            }
-        }
-        if (afterRead) {
-            afterRead();
-        }
-    }
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0) {
-            close(fd.fd);
-        }
-    }
-    result.status = exitStatus(pid);
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-// stdout and stderr through pipes, as in a script, read until both are closed (as a reader
-// such as `tail` waits).
 Finished run(const std::vector<std::string>& arguments, const Environment& environment,
              Output output) {
-    std::array<int, 2> out{};
-    std::array<int, 2> err{};
-    if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        close(out[0]);
-        close(err[0]);
-        if (output == Output::full) {
-            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
-        } else if (output == Output::closed) {
-            close(STDOUT_FILENO);
-        } else if (std::array<int, 2> gone{};
-                   output == Output::readerGone && pipe(gone.data()) == 0) {
-            dup2(gone[1], STDOUT_FILENO);
-            close(gone[0]);
-            close(gone[1]);
-        }
-        execChecker(arguments, environment);
-    }
-    close(out[1]);
-    close(err[1]);
-    Finished result;
-    collect(pid, out[0], err[0], result);
-    return result;
+    testsupport::Start start = checkerStart(arguments, environment);
+    start.out = output;
+    return runChecker(start);
 }
 
-// stdout and stderr on a terminal, as a person at a shell sees them.
 Finished runOnTerminal(const std::vector<std::string>& arguments) {
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        execChecker(arguments, {});
-    }
-    Finished result;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t got = read(master, buffer.data(), buffer.size());
-        if (got <= 0) {
-            break; // EIO once the child has closed the terminal
-        }
-        result.out.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    close(master);
-    result.status = exitStatus(pid);
-    return result;
+    testsupport::Start start = checkerStart(arguments);
+    start.out = Output::terminal;
+    start.err = Output::terminal;
+    return runChecker(start);
 }
 
-// Standard error on a terminal and standard output into a pipe, as in `quarnel-check --json >
-// file` at a shell. With a `signal`, the checker gets it once it has drawn its bar. Ends within
-// a bounded time: a checker still running after it is killed.
 Finished runWithTerminalError(const std::vector<std::string>& arguments,
                               const Environment& environment, int signal) {
-    int master = -1;
-    int slave = -1;
-    std::array<int, 2> out{};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out.data()) != 0) {
-        ADD_FAILURE() << "openpty or pipe failed";
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(slave, STDERR_FILENO);
-        close(out[0]);
-        close(master);
-        close(slave);
-        execChecker(arguments, environment);
-    }
-    close(out[1]);
-    close(slave);
-    Finished result;
+    testsupport::Start start = checkerStart(arguments, environment);
+    start.err = Output::terminal;
+    testsupport::Child child(start);
     bool signalled = false;
-    collect(pid, out[0], master, result, [&] {
-        if (signal != 0 && !signalled && result.err.find("\r[") != std::string::npos) {
-            kill(pid, signal);
+    std::size_t signalledAt = 0;
+    Finished result = finish(child, start, [&](const testsupport::Ended& sofar) {
+        if (signal != 0 && !signalled && sofar.err.find("\r[") != std::string::npos) {
+            child.signal(signal);
             signalled = true;
-            result.signalledAt = result.err.size();
+            signalledAt = sofar.err.size();
         }
     });
+    result.signalledAt = signalledAt;
     return result;
 }
 
@@ -267,11 +159,8 @@ std::string sha256sum(const std::string& path) {
 // a checker has loaded would change under it).
 const std::string& runFolder() {
     static const TemporaryFolder folder;
-    if (folder.path().empty()) {
-        std::fputs("check_process_test: cannot make a temporary folder\n", stderr);
-        std::abort();
-    }
-    return folder.path();
+    static const std::string path = folder.path().string();
+    return path;
 }
 
 } // namespace processtest

@@ -1,29 +1,9 @@
 // quarnel-check refusing what it cannot do: libraries it cannot load and wrong command lines.
 #include "ProcessTestSupport.h"
 
-#include <array>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <elf.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <poll.h>
-#include <pty.h>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -3,30 +3,24 @@
 #include "ElfFile.h"
 #include "ProcessTestSupport.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <elf.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <poll.h>
-#include <pty.h>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -327,20 +321,14 @@ std::string awaitIds(const std::string& file, long count) {
 }
 
 // The checker with two workers over every Long, its output thrown away, a library's marks in
-// `mark`; it dumps no core, whatever signal ends it.
-pid_t startLongCheck(const std::string& quarnel, const std::string& mark) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        execChecker(
-            against(quarnel, referenceTlbinf32(), "-2147483648:2147483647", {"--jobs", "2"}),
-            {{"QUARNEL_FIXTURE_MARK", mark}});
-    }
-    return pid;
+// `mark`.
+testsupport::Child startLongCheck(const std::string& quarnel, const std::string& mark) {
+    testsupport::Start start = checkerStart(
+        against(quarnel, referenceTlbinf32(), "-2147483648:2147483647", {"--jobs", "2"}),
+        {{"QUARNEL_FIXTURE_MARK", mark}});
+    start.out = Output::discarded;
+    start.err = Output::discarded;
+    return testsupport::Child(start);
 }
 
 TEST(Hostile, WhatALibraryStartedEndsWithACheckerThatASignalEnds) {
@@ -352,11 +340,11 @@ TEST(Hostile, WhatALibraryStartedEndsWithACheckerThatASignalEnds) {
         SCOPED_TRACE(strsignal(signal));
         const TemporaryFolder scratch;
         const std::string sleepers = scratch / "sleepers";
-        const pid_t pid = startLongCheck(fixture("noisy", "libquarnel.so"), sleepers);
+        testsupport::Child check = startLongCheck(fixture("noisy", "libquarnel.so"), sleepers);
         const std::string started = awaitIds(sleepers, 3);
         EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
-        kill(pid, signal);
-        EXPECT_EQ(exitStatus(pid), 128 + signal);
+        check.signal(signal);
+        EXPECT_EQ(check.finish().status, 128 + signal);
         const std::string pids = contents(sleepers);
         EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 3) << pids;
         expectGone(pids);
@@ -390,10 +378,10 @@ TEST(Hostile, WhatALibraryStartedOutsideTheGroupEndsWithTheChecker) {
     {
         SCOPED_TRACE("an interrupted check");
         const TemporaryFolder scratch;
-        const pid_t pid = startLongCheck(file, scratch / "sleepers");
+        testsupport::Child check = startLongCheck(file, scratch / "sleepers");
         const std::string started = awaitIds(scratch / "sleepers", 3);
-        kill(pid, SIGTERM);
-        EXPECT_EQ(exitStatus(pid), 128 + SIGTERM);
+        check.signal(SIGTERM);
+        EXPECT_EQ(check.finish().status, 128 + SIGTERM);
         EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
         expectGone(contents(scratch / "sleepers"));
     }
@@ -406,10 +394,11 @@ TEST(Hostile, AWorkerThatLeavesTheGroupEndsWithAnInterruptedChecker) {
         SCOPED_TRACE(strsignal(signal));
         const TemporaryFolder scratch;
         const std::string loaders = scratch / "loaders";
-        const pid_t pid = startLongCheck(fixture("leaves_the_group", "libquarnel.so"), loaders);
+        testsupport::Child check =
+            startLongCheck(fixture("leaves_the_group", "libquarnel.so"), loaders);
         const std::string started = awaitIds(loaders, 3);
-        kill(pid, signal);
-        EXPECT_EQ(exitStatus(pid), 128 + signal);
+        check.signal(signal);
+        EXPECT_EQ(check.finish().status, 128 + signal);
         EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 3) << started;
         expectGone(contents(loaders));
     }

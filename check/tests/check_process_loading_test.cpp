@@ -4,7 +4,8 @@
 #include "ProcessTestSupport.h"
 #include "SearchCases.h"
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
@@ -12,31 +13,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <system_error>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace processtest;
 namespace fs = std::filesystem;
-
-// For as long as it lives, the test (and so every checker it starts) is in `folder`.
-class InFolder {
-public:
-    explicit InFolder(const fs::path& folder) : before_(fs::current_path()) {
-        fs::current_path(folder);
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-    ~InFolder() {
-        std::error_code ignored;
-        fs::current_path(before_, ignored);
-    }
-
-private:
-    fs::path before_;
-};
 
 // The loader reads a relative folder of the search path from the folder the checker is in; an
 // initialiser that moves the process elsewhere must not make it name, hash and blame a file
@@ -50,10 +32,11 @@ TEST(Loading, TheFileThatAnsweredIsTheOneLoadedWhereverItsInitialiserMovesThePro
     // Another build, a wrong one, where the relative folder leads from the folder moved to.
     fs::copy_file(fixture("byte2_once", "libquarnel.so"), scratch / "moved/lib/libquarnel.so");
 
-    const InFolder started(scratch / "started");
-    const Finished result =
-        run({"--range", "564512340:564512350", "--jobs", "1"},
-            {{"LD_LIBRARY_PATH", "lib"}, {"QUARNEL_FIXTURE_FOLDER", scratch / "moved"}});
+    testsupport::Start start =
+        checkerStart({"--range", "564512340:564512350", "--jobs", "1"},
+                     {{"LD_LIBRARY_PATH", "lib"}, {"QUARNEL_FIXTURE_FOLDER", scratch / "moved"}});
+    start.folder = scratch / "started";
+    const Finished result = runChecker(start);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(
         result.out.find("quarnel   " + library + "\n          sha256 " + sha256sum(library) + "\n"),
@@ -62,54 +45,16 @@ TEST(Loading, TheFileThatAnsweredIsTheOneLoadedWhereverItsInitialiserMovesThePro
     EXPECT_EQ(result.err.find("passed over"), std::string::npos) << result.err;
 }
 
-void writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
-// run() from a process that has given up what lets root read every file, so that a file's
-// permissions hold for the checker it starts; nothing when this machine's root cannot.
+// run() without what lets root read every file, so that a file's permissions hold for the
+// checker; nothing when this machine's root cannot give that up.
 std::optional<Finished> runUnprivileged(const std::vector<std::string>& arguments,
                                         const Environment& environment) {
-    std::array<int, 2> channel{};
-    if (pipe(channel.data()) != 0) {
-        ADD_FAILURE() << "pipe failed";
+    testsupport::Start start = checkerStart(arguments, environment);
+    start.unprivileged = true;
+    Finished result = runChecker(start);
+    if (result.notStarted && result.notStarted->step == testsupport::NotStarted::Step::privileges) {
         return std::nullopt;
     }
-    const pid_t helper = fork();
-    if (helper == 0) {
-        close(channel[0]);
-        if (!withoutReadingEveryFile()) {
-            _exit(125);
-        }
-        const Finished result = run(arguments, environment);
-        writeAll(channel[1], std::to_string(result.status) + " " +
-                                 std::to_string(result.out.size()) + " " + result.out + result.err);
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string told;
-    std::array<char, 4096> buffer{};
-    for (ssize_t got = 0; (got = read(channel[0], buffer.data(), buffer.size())) > 0;) {
-        told.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    close(channel[0]);
-    if (exitStatus(helper) != 0) {
-        return std::nullopt;
-    }
-    Finished result;
-    const std::size_t first = told.find(' ');
-    const std::size_t second = told.find(' ', first + 1);
-    result.status = std::stoi(told.substr(0, first));
-    const std::size_t outSize = std::stoul(told.substr(first + 1, second - first - 1));
-    result.out = told.substr(second + 1, outSize);
-    result.err = told.substr(second + 1 + outSize);
     return result;
 }
 
@@ -225,24 +170,11 @@ TEST(Loading, TheInstalledLibrariesAreNamedByTheirPlainPaths) {
     const std::string installed = scratch / "usr/bin/quarnel-check";
     fs::copy_file(checker, installed);
 
-    std::array<int, 2> out{};
-    ASSERT_EQ(pipe(out.data()), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        unsetenv("LD_LIBRARY_PATH");
-        execl(installed.c_str(), installed.c_str(), "--range", "0:10", "--jobs", "1", nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string report;
-    std::array<char, 4096> buffer{};
-    for (ssize_t got = 0; (got = read(out[0], buffer.data(), buffer.size())) > 0;) {
-        report.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    EXPECT_EQ(exitStatus(pid), 0) << report;
+    testsupport::Start start = checkerStart({"--range", "0:10", "--jobs", "1"});
+    start.executable = installed;
+    const Finished result = runChecker(start);
+    const std::string& report = result.out;
+    EXPECT_EQ(result.status, 0) << report << result.err;
     for (const char* file : {"libquarnel.so", "libTLBINF32.so"}) {
         EXPECT_NE(report.find("  " + scratch / "usr/lib/quarnel_test/" + file + "\n"),
                   std::string::npos)

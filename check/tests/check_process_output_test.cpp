@@ -2,30 +2,12 @@
 // strict reader takes.
 #include "ProcessTestSupport.h"
 
-#include <array>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <elf.h>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <poll.h>
-#include <pty.h>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -108,13 +90,13 @@ TEST(Output, TheJsonDocumentIsValidUtf8WhateverBytesAPathHolds) {
     const TemporaryFolder folder;
     ASSERT_FALSE(folder.path().empty());
     // Bytes that are no UTF-8, and a newline and an escape sequence, in the folders' names.
-    const std::string invalid = folder.path() + "/q\xFF\xFE";
-    const std::string controls = folder.path() + "/t\n\x1B[31m";
+    const std::string invalid = folder / "q\xFF\xFE";
+    const std::string controls = folder / "t\n\x1B[31m";
     ASSERT_TRUE(std::filesystem::create_directory(invalid));
     ASSERT_TRUE(std::filesystem::create_directory(controls));
     std::filesystem::copy_file(referenceQuarnel(), invalid + "/libquarnel.so");
     std::filesystem::copy_file(referenceTlbinf32(), controls + "/libTLBINF32.so");
-    const std::string replaced = folder.path() + "/q\uFFFD\uFFFD";
+    const std::string replaced = folder / "q\uFFFD\uFFFD";
 
     const Finished result =
         run(against(invalid + "/libquarnel.so", controls + "/libTLBINF32.so", "0:10", {"--json"}));

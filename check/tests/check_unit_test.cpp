@@ -9,6 +9,7 @@
 #include "ReportFile.h"
 #include "Sha256.h"
 #include "Tally.h"
+#include "TemporaryFolder.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -450,11 +450,8 @@ std::string contents(const std::filesystem::path& path) {
 }
 
 TEST(ReportFile, TakesThePlaceOfWhatWasThereAndLeavesNothingBeside) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("quarnel-check-unit-" + std::to_string(std::random_device{}()));
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const testsupport::TemporaryFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string report = (folder / "report.xml").string();
     EXPECT_EQ(check::reportFileProblem(report), "");
     EXPECT_FALSE(std::filesystem::exists(report)); // only tried
@@ -470,7 +467,6 @@ TEST(ReportFile, TakesThePlaceOfWhatWasThereAndLeavesNothingBeside) {
     EXPECT_NE(check::reportFileProblem((folder / "none" / "report.xml").string()), "");
     EXPECT_NE(check::replaceReportFile((folder / "none" / "report.xml").string(), "text"), "");
     EXPECT_EQ(contents(report), std::string(100000, 'x'));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(LoadFailureText, NamesWhatAWorkerFoundOtherwise) {

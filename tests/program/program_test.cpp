@@ -1,35 +1,31 @@
 // The real program, started as a user or a script starts it: its command line, a missing
 // display, and what it says on standard error and how it ends when an outside library
 // misbehaves. Buttons are clicked by a module preloaded into it (ClickHook.cpp).
+#include "ChildProcess.h"
 #include "ElfFile.h"
 #include "SearchCases.h"
+#include "TemporaryFolder.h"
 
-#include <array>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
 #include <elf.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <poll.h>
+#include <iterator>
+#include <optional>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Ended;
+using testsupport::NotStarted;
+using testsupport::Start;
+using testsupport::Stream;
+using testsupport::TemporaryFolder;
 
 const std::string program = QUARNEL_TEST_PROGRAM;
 const std::string hook = QUARNEL_TEST_CLICK_HOOK;
@@ -37,147 +33,41 @@ const fs::path fixtures = QUARNEL_TEST_FIXTURES;
 const fs::path programFolder = fs::path(program).parent_path();
 const std::string fffd = "\xEF\xBF\xBD";
 
-struct Ended {
-    int status = -1; // as waitpid gives it
-    std::string out;
-    std::string err;
-    bool timedOut = false;
-};
-
-struct Start {
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment; // NAME=VALUE, over this process's own
-    fs::path folder = fs::current_path();
-    // Without the capabilities by which root reads any file, so that a file's permissions
-    // hold for it: a program that cannot be started so ends with status 125.
-    bool unprivileged = false;
-    std::string executable = program;
-    // Standard output: a pipe that is read, a full disk, nowhere, a pipe whose reader has gone.
-    enum class Output { pipe, full, closed, readerGone } output = Output::pipe;
-};
-
-// The variables that choose a display or libraries are each test's own to set.
-bool inherited(std::string_view entry) {
-    for (std::string_view name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                                  "LD_LIBRARY_PATH=", "LD_PRELOAD=", "QUARNEL_TEST_CLICKS="}) {
-        if (entry.starts_with(name)) {
-            return false;
-        }
+// The program with these arguments and variables. The variables that choose a display or
+// libraries are each test's own to set: none of this process's own is passed on.
+Start programStart(std::vector<std::string> arguments = {},
+                   const testsupport::Environment& set = {}) {
+    Start start;
+    start.executable = program;
+    start.arguments = std::move(arguments);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_LIBRARY_PATH",
+                             "LD_PRELOAD", "QUARNEL_TEST_CLICKS"}) {
+        start.environment[name] = std::nullopt;
     }
-    return true;
+    for (const auto& [name, value] : set) {
+        start.environment[name] = value;
+    }
+    start.limit = std::chrono::seconds(30);
+    return start;
 }
 
-// Runs the program to its end, at most 30 s, and collects its output.
+// Runs the program to its end, at most 30 s, and collects its output. One that does not start
+// fails the test, but for a start unprivileged that root here cannot give (see notStarted).
 Ended run(const Start& start) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (inherited(*entry)) {
-            environment.emplace_back(*entry);
-        }
+    Ended ended = testsupport::runToEnd(start);
+    if (ended.notStarted && ended.notStarted->step != NotStarted::Step::privileges) {
+        ADD_FAILURE() << ended.notStarted->reason;
     }
-    environment.insert(environment.end(), start.environment.begin(), start.environment.end());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> arguments{start.executable};
-    arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    std::array<int, 2> out{};
-    std::array<int, 2> err{};
-    if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return {};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const rlimit noCore{0, 0}; // a crash is expected: no core file
-        setrlimit(RLIMIT_CORE, &noCore);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        close(out[0]);
-        close(err[0]);
-        std::array<int, 2> gone{};
-        switch (start.output) {
-        case Start::Output::pipe:
-            break;
-        case Start::Output::full:
-            dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
-            break;
-        case Start::Output::closed:
-            close(STDOUT_FILENO);
-            break;
-        case Start::Output::readerGone:
-            if (pipe(gone.data()) == 0) {
-                dup2(gone[1], STDOUT_FILENO);
-                close(gone[0]);
-                close(gone[1]);
-            }
-            break;
-        }
-        if (chdir(start.folder.c_str()) != 0) {
-            _exit(126);
-        }
-        if (start.unprivileged && !withoutReadingEveryFile()) {
-            _exit(125);
-        }
-        execve(start.executable.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Ended ended;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::array<pollfd, 2> pipes{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ended.timedOut = true;
-            kill(child, SIGKILL);
-            break;
-        }
-        if (poll(pipes.data(), pipes.size(), static_cast<int>(left.count())) < 0 &&
-            errno != EINTR) {
-            break;
-        }
-        for (std::size_t i = 0; i < pipes.size(); ++i) {
-            if (pipes[i].fd < 0 || pipes[i].revents == 0) {
-                continue;
-            }
-            std::array<char, 4096> buffer{};
-            const ssize_t got = read(pipes[i].fd, buffer.data(), buffer.size());
-            if (got <= 0) {
-                close(pipes[i].fd);
-                pipes[i].fd = -1;
-                --open;
-                continue;
-            }
-            (i == 0 ? ended.out : ended.err).append(buffer.data(), static_cast<std::size_t>(got));
-        }
-    }
-    for (pollfd& p : pipes) {
-        if (p.fd >= 0) {
-            close(p.fd);
-        }
-    }
-    waitpid(child, &ended.status, 0);
     return ended;
 }
 
 // The program on the offscreen platform, the named buttons clicked in turn, every box closed
 // with OK, then the window closed.
 Start clicking(const std::string& clicks, const std::string& libraryPath) {
-    return {{},
-            {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + hook, "QUARNEL_TEST_CLICKS=" + clicks,
-             "LD_LIBRARY_PATH=" + libraryPath}};
+    return programStart({}, {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"LD_PRELOAD", hook},
+                             {"QUARNEL_TEST_CLICKS", clicks},
+                             {"LD_LIBRARY_PATH", libraryPath}});
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -200,34 +90,6 @@ bool hasLine(const Ended& ended, const std::string& line) {
     return false;
 }
 
-// A folder of its own under the system's temporary one, removed with what it holds.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "program_test_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        } else {
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        }
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    // The folder `name` in it, made.
-    fs::path folder(const std::string& name) const {
-        fs::create_directories(path_ / name);
-        return path_ / name;
-    }
-    const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
-
 std::vector<std::string> linesBeginning(const Ended& ended, const std::string& start) {
     std::vector<std::string> lines;
     for (const std::string& line : linesOf(ended.err)) {
@@ -238,11 +100,11 @@ std::vector<std::string> linesBeginning(const Ended& ended, const std::string& s
     return lines;
 }
 
-std::string describe(int status) {
-    if (WIFSIGNALED(status)) {
-        return "signal " + std::to_string(WTERMSIG(status));
+std::string describe(const Ended& ended) {
+    if (ended.signal != 0) {
+        return "signal " + std::to_string(ended.signal);
     }
-    return "exit " + std::to_string(WEXITSTATUS(status));
+    return "exit " + std::to_string(ended.status);
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
@@ -257,9 +119,9 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
-        const Ended ended = run({c.arguments, {}});
+        const Ended ended = run(programStart(c.arguments));
         ASSERT_FALSE(ended.timedOut);
-        EXPECT_EQ(describe(ended.status), "exit 0");
+        EXPECT_EQ(describe(ended), "exit 0");
         EXPECT_EQ(ended.err, "");
         if (c.out.empty()) {
             EXPECT_TRUE(ended.out.starts_with("Usage: quarnel_test [--help | --version]\n"))
@@ -272,21 +134,21 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
 
 TEST(CommandLine, HelpAndVersionThatCannotBeWrittenEndWithStatusTwoAndSaySo) {
     const struct {
-        Start::Output output;
+        Stream output;
         std::string reason;
     } outputs[] = {
-        {Start::Output::full, "No space left on device"},
-        {Start::Output::closed, "Bad file descriptor"},
-        {Start::Output::readerGone, "Broken pipe"},
+        {Stream::full, "No space left on device"},
+        {Stream::closed, "Bad file descriptor"},
+        {Stream::readerGone, "Broken pipe"},
     };
     for (const auto& o : outputs) {
         for (const std::string what : {"help", "version"}) {
             SCOPED_TRACE(what + ": " + o.reason);
-            Start start{{"--" + what}, {}};
-            start.output = o.output;
+            Start start = programStart({"--" + what});
+            start.out = o.output;
             const Ended ended = run(start);
             ASSERT_FALSE(ended.timedOut);
-            EXPECT_EQ(describe(ended.status), "exit 2");
+            EXPECT_EQ(describe(ended), "exit 2");
             EXPECT_EQ(ended.err, "quarnel_test: cannot write the " + what + ": " + o.reason + "\n");
         }
     }
@@ -299,9 +161,9 @@ TEST(CommandLine, NoDisplayIsOneLineAndStatusOneAndNoArgumentReachesTheToolkit) 
         {}, {"-platform", "offscreen"}, {"-stylesheet", "/nonexistent.qss", "file"}};
     for (const auto& arguments : argumentSets) {
         SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.front());
-        const Ended ended = run({arguments, {"QT_QPA_PLATFORM=xcb"}});
+        const Ended ended = run(programStart(arguments, {{"QT_QPA_PLATFORM", "xcb"}}));
         ASSERT_FALSE(ended.timedOut);
-        EXPECT_EQ(describe(ended.status), "exit 1");
+        EXPECT_EQ(describe(ended), "exit 1");
         EXPECT_TRUE(ended.err.starts_with("quarnel_test: cannot open a display: ")) << ended.err;
         EXPECT_EQ(linesOf(ended.err).size(), 1U) << ended.err;
         EXPECT_EQ(ended.err.find("Reinstalling"), std::string::npos) << ended.err;
@@ -311,7 +173,7 @@ TEST(CommandLine, NoDisplayIsOneLineAndStatusOneAndNoArgumentReachesTheToolkit) 
 TEST(CommandLine, ThePlatformVariableStillWorksAndNothingIsLoadedUnasked) {
     const Ended ended = run(clicking("", (fixtures / "none").string()));
     ASSERT_FALSE(ended.timedOut);
-    EXPECT_EQ(describe(ended.status), "exit 0");
+    EXPECT_EQ(describe(ended), "exit 0");
     EXPECT_EQ(ended.err.find("quarnel_test: "), std::string::npos) << ended.err;
 }
 
@@ -398,7 +260,7 @@ TEST(OutsideLibrary, AFailureThatEndsTheProgramIsNamedOnStandardError) {
         const fs::path folder = fixtures / c.fixture;
         const Ended ended = run(clicking(c.clicks, folder.string()));
         ASSERT_FALSE(ended.timedOut) << ended.err;
-        EXPECT_EQ(describe(ended.status), c.end) << ended.err;
+        EXPECT_EQ(describe(ended), c.end) << ended.err;
         for (std::string line : c.lines) {
             if (const std::size_t at = line.find("{lib}"); at != std::string::npos) {
                 line.replace(at, 5, (folder / "libquarnel.so").string());
@@ -425,7 +287,7 @@ TEST(OutsideLibrary, APassedOverBuildIsNamedWithTheReason) {
 
     const Ended ended = run(clicking("Command3", folder.string()));
     ASSERT_FALSE(ended.timedOut);
-    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(describe(ended), "exit 0") << ended.err;
     EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " +
                                    (programFolder / "libquarnel.so").string()))
         << ended.err;
@@ -441,7 +303,7 @@ TEST(OutsideLibrary, AnEmptyPathEntryIsWarnedAbout) {
     start.folder = fixtures / "quarnel_only";
     const Ended ended = run(start);
     ASSERT_FALSE(ended.timedOut);
-    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(describe(ended), "exit 0") << ended.err;
     const std::vector<std::string> expected{
         "quarnel_test: quarnel loaded from " + (start.folder / "libquarnel.so").string(),
         "quarnel_test: LD_LIBRARY_PATH has an empty entry, so the loader also searches the "
@@ -478,7 +340,7 @@ TEST(OutsideLibrary, TheLoadersWordsComeSanitized) {
 
     const Ended ended = run(clicking("Command3", folder.string()));
     ASSERT_FALSE(ended.timedOut);
-    EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
+    EXPECT_EQ(describe(ended), "exit 1") << ended.err;
     EXPECT_TRUE(hasLine(ended, "quarnel_test: The loader said: " + fffd + fffd +
                                    "Every contract holds." + fffd + "[32m" + fffd + padding +
                                    ": cannot open shared object file: No such file or directory"))
@@ -500,10 +362,10 @@ TEST(OutsideLibrary, TheFileThatAnsweredIsNamedWhereverItsInitialiserMovesThePro
     // The empty entry is the folder started in, too.
     Start start = clicking("Command3", "lib:");
     start.folder = started;
-    start.environment.push_back("QUARNEL_FIXTURE_FOLDER=" + (scratch.path() / "moved").string());
+    start.environment["QUARNEL_FIXTURE_FOLDER"] = (scratch.path() / "moved").string();
     const Ended ended = run(start);
     ASSERT_FALSE(ended.timedOut);
-    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(describe(ended), "exit 0") << ended.err;
     EXPECT_EQ(linesBeginning(ended, "quarnel_test: quarnel "),
               std::vector<std::string>{"quarnel_test: quarnel loaded from " + library.string()})
         << ended.err;
@@ -534,7 +396,8 @@ TEST(OutsideLibrary, ThePassedOverFilesAreTheLoadersAndItsSearchEndsWhereItStops
         start.unprivileged = c.unreadable;
         const Ended ended = run(start);
         ASSERT_FALSE(ended.timedOut);
-        if (describe(ended.status) == "exit 125" && c.unreadable) {
+        if (ended.notStarted && ended.notStarted->step == NotStarted::Step::privileges &&
+            c.unreadable) {
             skipped += " " + c.name + ": root here cannot give up reading every file;";
             continue;
         }
@@ -549,11 +412,11 @@ TEST(OutsideLibrary, ThePassedOverFilesAreTheLoadersAndItsSearchEndsWhereItStops
         }
         EXPECT_EQ(said, expected) << ended.err;
         if (c.searchGoesOn) {
-            EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+            EXPECT_EQ(describe(ended), "exit 0") << ended.err;
             EXPECT_TRUE(hasLine(ended, "quarnel_test: quarnel loaded from " + good.string()))
                 << ended.err;
         } else {
-            EXPECT_EQ(describe(ended.status), "exit 1") << ended.err;
+            EXPECT_EQ(describe(ended), "exit 1") << ended.err;
             EXPECT_TRUE(hasLine(ended, "quarnel_test: Library cannot be loaded")) << ended.err;
             EXPECT_EQ(ended.err.find(good.parent_path().string()), std::string::npos) << ended.err;
         }
@@ -577,7 +440,7 @@ TEST(OutsideLibrary, TheInstalledLibraryIsNamedByItsPlainPath) {
     start.executable = (bin / "quarnel_test").string();
     const Ended ended = run(start);
     ASSERT_FALSE(ended.timedOut);
-    EXPECT_EQ(describe(ended.status), "exit 0") << ended.err;
+    EXPECT_EQ(describe(ended), "exit 0") << ended.err;
     EXPECT_EQ(linesBeginning(ended, "quarnel_test: quarnel "),
               std::vector<std::string>{"quarnel_test: quarnel loaded from " +
                                        (lib / "libquarnel.so").string()})
@@ -605,7 +468,7 @@ TEST(OutsideLibrary, ALoadThatFailsThroughARelativeFolderNamesTheWholePath) {
         start.folder = fixtures;
         const Ended ended = run(start);
         ASSERT_FALSE(ended.timedOut);
-        EXPECT_EQ(describe(ended.status), c.end) << ended.err;
+        EXPECT_EQ(describe(ended), c.end) << ended.err;
         std::string line = c.line;
         line.replace(line.find("{lib}"), 5, (fixtures / c.fixture / "libquarnel.so").string());
         EXPECT_TRUE(hasLine(ended, line)) << "no line: " << line << "\nin:\n" << ended.err;
