@@ -823,7 +823,9 @@ private:
         addCompared(slot.compare, board, item, ended.segmentStart, at, ended.compared);
         board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
         Resume resume{item, at + 1};
-        if (ended.compared[index(function)]) {
+        // lobyte and hibyte are compared on every word in items of their own, not in the sweep.
+        if (ended.compared[index(function)] &&
+            !(kind == ItemKind::sweep && calledPerWord(function))) {
             resume.earlierFirst = true;
             resume.current = Answer{0, ended.status, replyOf(ended.outcome)};
         }

@@ -230,6 +230,22 @@ TEST(Against, OnlyWhatTheCallersKeepOfAByteIsCompared) {
         << result.out;
 }
 
+TEST(Against, AWordWhoseByteCrashesIsOneInputThatDiffers) {
+    // lobyte crashes on the word 0x1234: in the sweep, where it is checked, and again where
+    // every word is compared, which is where its difference is counted.
+    const Finished result =
+        run(against(referenceQuarnel(), fixture("lobyte_crash", "libTLBINF32.so"), "0:75000",
+                    {"--against-tlbinf32", referenceTlbinf32()}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const std::string part = comparisonPart(result.out);
+    EXPECT_EQ(rowOf(part, "lobyte").calls, 131072U) << part;
+    EXPECT_EQ(rowOf(part, "lobyte").failures, 1U) << part;
+    EXPECT_NE(part.find("\n    lobyte(4660 (0x00001234)): new crashed with signal 11 "
+                        "(Segmentation fault), old 52 (34)\nhibyte"),
+              std::string::npos)
+        << part;
+}
+
 TEST(Against, AFunctionMissingInOneBuildIsADifference) {
     struct Case {
         const char* name;
