@@ -756,7 +756,7 @@ private:
                     lost.outcome = first.outcome;
                     lost.status = first.status;
                 }
-                resume = (mark & earlierCall) != 0 ? earlierInterrupted(slot, lost)
+                resume = (mark & earlierCall) != 0 ? earlierInterrupted(i, lost)
                                                    : interrupted(slot, lost);
             }
             if (!start(i, resume)) {
@@ -833,24 +833,32 @@ private:
     }
 
     // The earlier build's call at `ended.at` did not return, the checked build's having given
-    // the answer the slot holds: a difference, counted as compared.
-    Resume earlierInterrupted(Slot& slot, const Pending& ended) {
+    // the answer the slot holds, or, where the worker made it first, not having returned either:
+    // a difference, counted as compared.
+    Resume earlierInterrupted(std::size_t i, const Pending& ended) {
         Board& board = *board_;
+        Slot& slot = shared_.slot(i);
         const std::uint64_t item = ended.item;
         const std::uint64_t at = ended.at;
         const Function function = functionAt(board, item, at);
+        const WorkerStart& started = shared_.start(i);
+        const bool madeFirst = started.resumed && started.resume.earlierFirst &&
+                               started.resume.item == item && started.resume.at == at + 1;
         Difference difference;
         difference.call = interruptedCall(board, slot, item, at);
         difference.order = difference.call.order;
-        difference.answers[index(Build::current)].value =
-            slot.currentAnswer.load(std::memory_order_relaxed);
+        difference.answers[index(Build::current)] =
+            madeFirst ? started.resume.current
+                      : Answer{slot.currentAnswer.load(std::memory_order_relaxed)};
         difference.answers[index(Build::earlier)] = Answer{0, ended.status, replyOf(ended.outcome)};
         slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
         if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
             board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);
         }
+        // The checked build's call made first was counted when it did not return.
         addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
-        addCompared(slot.compare, board, item, ended.segmentStart, at + 1, ended.compared);
+        addCompared(slot.compare, board, item, madeFirst ? at : ended.segmentStart, at + 1,
+                    ended.compared);
         board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
         return Resume{item, at + 1};
     }

@@ -160,6 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "Byte1(74565): new 35 (23), old crashed with signal 11 (Segmentation fault)",
                true},
+        // Both builds crash on the same input: one input, compared once, where both crashed.
+        Change{"crash_both",
+               fixture("byte1_crash", "libquarnel.so"),
+               {"--against", fixture("byte1_crash", "libquarnel.so")},
+               "74000:75000",
+               "Byte1",
+               1001,
+               1,
+               "Byte1(74565): new crashed with signal 11 (Segmentation fault), old crashed with "
+               "signal 11 (Segmentation fault)",
+               false},
         Change{"hang_earlier",
                referenceQuarnel(),
                {"--against", fixture("byte3_hang", "libquarnel.so"), "--time-limit", "1"},
