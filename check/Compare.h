@@ -37,21 +37,6 @@ struct Difference {
     std::array<Answer, buildCount> answers{};
 };
 
-// What the callers keep of a result: the low 8 bits of a Byte, all 32 bits of a Long.
-constexpr std::uint32_t keptOf(Function function, std::uint32_t raw) noexcept {
-    switch (function) {
-    case Function::Byte0:
-    case Function::Byte1:
-    case Function::Byte2:
-    case Function::Byte3:
-    case Function::lobyte:
-    case Function::hibyte:
-        return raw & 0xFFU;
-    default:
-        return raw;
-    }
-}
-
 // The comparison's own counts, kept apart for the work whose extent does not depend on the
 // range (the sampled ParseDword Longs, every word of lobyte and hibyte), so that reports of
 // disjoint ranges can be joined into the report of their union.

@@ -119,6 +119,26 @@ constexpr std::uint32_t bits(std::int32_t value) noexcept {
     return static_cast<std::uint32_t>(value);
 }
 
+// Whether the function gives a Byte, of whose result the callers keep the low 8 bits.
+constexpr bool returnsByte(Function function) noexcept {
+    switch (function) {
+    case Function::Byte0:
+    case Function::Byte1:
+    case Function::Byte2:
+    case Function::Byte3:
+    case Function::lobyte:
+    case Function::hibyte:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the callers keep of a result: the low 8 bits of a Byte, all 32 bits of a Long.
+constexpr std::uint32_t keptOf(Function function, std::uint32_t raw) noexcept {
+    return returnsByte(function) ? raw & 0xFFU : raw;
+}
+
 // Byte i of a Long, byte 0 the least significant.
 constexpr std::uint32_t byteOf(std::int32_t value, unsigned i) noexcept {
     return (bits(value) >> (8U * i)) & 0xFFU;
@@ -129,6 +149,11 @@ constexpr std::uint32_t lowWordOf(std::int32_t value) noexcept {
 }
 constexpr std::uint32_t highWordOf(std::int32_t value) noexcept {
     return bits(value) >> 16U;
+}
+
+// What lobyte and hibyte give for a word: its low byte and its high byte.
+constexpr std::uint32_t byteOfWord(Function function, std::uint32_t word) noexcept {
+    return function == Function::lobyte ? word & 0xFFU : (word >> 8U) & 0xFFU;
 }
 
 // The field rule we expect of ParseDword, taken bit by bit so that it shares nothing with a

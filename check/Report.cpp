@@ -49,11 +49,6 @@ template <typename Json> void addCrashCode(Json& json, std::int32_t code) {
     }
 }
 
-bool isByteResult(Function function) {
-    return function != Function::DwordFromBytes && function != Function::ParseDword &&
-           function != Function::loword && function != Function::hiword;
-}
-
 // The call as written in a report: "lobyte(64 (0x00000040))".
 std::string callText(Function function, const Example& example) {
     const std::string name(functionName(function));
@@ -82,7 +77,7 @@ std::string callText(Function function, const Example& example) {
 }
 
 std::string resultText(Function function, std::uint32_t raw) {
-    return isByteResult(function) ? byteText(raw) : longText(raw);
+    return returnsByte(function) ? byteText(raw) : longText(raw);
 }
 
 std::string expectedText(Function function, std::uint32_t expected) {
@@ -346,7 +341,7 @@ std::vector<Function> failing(const CheckReport& report) {
 
 // Numbers as JSON gives them: a Byte result as 0 to 255, any other as a signed Long.
 Json resultNumber(Function function, std::uint32_t raw) {
-    if (isByteResult(function)) {
+    if (returnsByte(function)) {
         return raw & 0xFFU;
     }
     return static_cast<std::int32_t>(raw);

@@ -494,7 +494,7 @@ FirstExamples<examplesKept> inSweepOrder(const Board& board, std::size_t byte,
         Example example;
         example.order = ~std::uint64_t{0}; // atFirst gives the place
         example.arguments = {word};
-        example.expected = byte == 0 ? word & 0xFFU : (word >> 8U) & 0xFFU;
+        example.expected = byteOfWord(byte == 0 ? Function::lobyte : Function::hibyte, word);
         example.got = firsts.got(key);
         examples.insert(atFirstLong(board, byte, example));
     }

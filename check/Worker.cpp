@@ -374,10 +374,10 @@ private:
             const std::uint32_t ofWord = words[which];
             if constexpr (function == Function::lobyte) {
                 wordByte<stage>(call, bindings_.lobyte, board_.byteRight[0], ofWord,
-                                ofWord & 0xFFU);
+                                byteOfWord(function, ofWord));
             } else {
                 wordByte<stage>(call, bindings_.hibyte, board_.byteRight[1], ofWord,
-                                (ofWord >> 8U) & 0xFFU);
+                                byteOfWord(function, ofWord));
             }
         } else {
             static_assert(index(function) < 4, "a stage of a function the sweep does not call");
