@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 namespace check {
@@ -42,6 +43,15 @@ struct Difference {
 // disjoint ranges can be joined into the report of their union.
 enum class Share : std::uint8_t { ofRange, sampled };
 constexpr std::size_t shareCount = 2;
+
+// As the JSON document names each share of a function's comparison.
+constexpr std::array<Named<Share>, shareCount> shareNames = {{
+    {Share::ofRange, "ofRange"},
+    {Share::sampled, "sampled"},
+}};
+constexpr std::string_view shareName(Share share) noexcept {
+    return nameIn(shareNames, share);
+}
 
 constexpr std::size_t index(Share share) noexcept {
     return static_cast<std::size_t>(share);

@@ -3,8 +3,11 @@
 // What the callers of quarnel and TLBINF32 rely on, written down independently of our reference
 // builds, and the order in which the sweep makes its calls for one Long.
 
+#include "Names.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,8 +37,25 @@ constexpr bool calledPerWord(Function function) noexcept {
     return function == Function::lobyte || function == Function::hibyte;
 }
 
-// The export name, which is also how every report names the function.
-std::string_view functionName(Function function) noexcept;
+// The export names, which are also how every report names the functions.
+constexpr std::array<Named<Function>, functionCount> functionNames = {{
+    {Function::Byte0, "Byte0"},
+    {Function::Byte1, "Byte1"},
+    {Function::Byte2, "Byte2"},
+    {Function::Byte3, "Byte3"},
+    {Function::DwordFromBytes, "DwordFromBytes"},
+    {Function::ParseDword, "ParseDword"},
+    {Function::loword, "loword"},
+    {Function::hiword, "hiword"},
+    {Function::lobyte, "lobyte"},
+    {Function::hibyte, "hibyte"},
+}};
+constexpr std::string_view functionName(Function function) noexcept {
+    return nameIn(functionNames, function);
+}
+constexpr std::optional<Function> functionNamed(std::string_view name) noexcept {
+    return valueIn(functionNames, name);
+}
 
 enum class Library : std::uint8_t { quarnel, tlbinf32 };
 constexpr std::size_t libraryCount = 2;
@@ -45,8 +65,18 @@ constexpr std::size_t index(Library library) noexcept {
 }
 
 Library libraryOf(Function function) noexcept;
-// The bare name the callers load it by: "quarnel" or "TLBINF32".
-std::string_view libraryName(Library library) noexcept;
+
+// The bare names the callers load them by.
+constexpr std::array<Named<Library>, libraryCount> libraryNames = {{
+    {Library::quarnel, "quarnel"},
+    {Library::tlbinf32, "TLBINF32"},
+}};
+constexpr std::string_view libraryName(Library library) noexcept {
+    return nameIn(libraryNames, library);
+}
+constexpr std::optional<Library> libraryNamed(std::string_view name) noexcept {
+    return valueIn(libraryNames, name);
+}
 
 // The calls for one Long, in the order the window makes them (the garbage call of
 // DwordFromBytes right after the clean one). This enum and `stageCalls` below are the one

@@ -268,15 +268,6 @@ LibraryReport libraryFrom(const Object& json, Library which) {
     return library;
 }
 
-std::optional<Function> functionNamed(const std::string& name) {
-    for (std::size_t f = 0; f < functionCount; ++f) {
-        if (functionName(static_cast<Function>(f)) == name) {
-            return static_cast<Function>(f);
-        }
-    }
-    return std::nullopt;
-}
-
 Function functionOfRow(const Object& row, const std::string& where,
                        std::array<bool, functionCount>& seen) {
     const std::string name = row.text("name");
@@ -440,8 +431,8 @@ void readComparison(const Object& json, ReadReport& read) {
     for (const Json& library : compared.array("earlier")) {
         const Object earlier(library, "an earlier build of its comparison");
         const std::string name = earlier.text("name");
-        const Library which =
-            name == libraryName(Library::quarnel) ? Library::quarnel : Library::tlbinf32;
+        // Any other name is refused as not TLBINF32's, by libraryFrom.
+        const Library which = libraryNamed(name).value_or(Library::tlbinf32);
         if (comparison.against[index(which)]) {
             throw Unreadable("its comparison has two earlier builds of " + name);
         }
@@ -468,8 +459,8 @@ void readComparison(const Object& json, ReadReport& read) {
         const std::size_t f = index(function);
         comparison.stopped[f] = row.flag("stopped");
         for (const Share share : {Share::ofRange, Share::sampled}) {
-            const char* name = share == Share::ofRange ? "ofRange" : "sampled";
-            const Object part(row.at(name), where + " (" + name + ")");
+            const std::string name(shareName(share));
+            const Object part(row.at(name.c_str()), where + " (" + name + ")");
             auto& kept = comparison.tally.differences[index(share)][f];
             const Json& first = part.array("first");
             for (const Json& difference : first) {

@@ -577,7 +577,7 @@ Json jsonComparison(const CheckReport& report, const Options& options) {
             for (std::uint32_t i = 0; i < kept.shown(options.examples); ++i) {
                 shown.push_back(jsonDifference(function, kept.first[i]));
             }
-            row[share == Share::ofRange ? "ofRange" : "sampled"] = {
+            row[std::string(shareName(share))] = {
                 {"inputs", comparison.tally.compared[index(share)][f]},
                 {"differences", kept.count},
                 {"first", std::move(shown)},
