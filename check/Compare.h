@@ -17,18 +17,11 @@ namespace check {
 enum class Build : std::uint8_t { current, earlier };
 constexpr std::size_t buildCount = 2;
 
-// How a call of one build ended.
-enum class Reply : std::uint8_t {
-    answered,
-    crashed, // the process ended with a signal
-    hung,    // no answer within the time limit
-    ended,   // the process ended without a signal
-};
-
+// How a call of one build ended: its answer, or how it did not return.
 struct Answer {
     std::uint32_t value = 0;
     std::int32_t status = 0; // the signal, the exit status, or the time limit in ms
-    Reply reply = Reply::answered;
+    Ending reply = Ending::returned;
 };
 
 // One input on which the two builds differ: the call, and each build's answer.

@@ -314,7 +314,7 @@ std::vector<TestSuite> suitesOf(const CheckReport& report, const Options& option
         contracts.cases.push_back(notRepeatedCase(report, options));
     }
     for (std::size_t i = 0; i < libraryCount; ++i) {
-        if (report.libraries[i].unloadFailure != LoadFailure::none) {
+        if (report.libraries[i].unloadFailure != Ending::returned) {
             contracts.cases.push_back(unloadCase(report.libraries[i], static_cast<Library>(i)));
         }
     }

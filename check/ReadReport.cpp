@@ -131,14 +131,15 @@ private:
     std::string where_;
 };
 
-bool unreturnedOutcome(Outcome outcome) {
-    return outcome == Outcome::crashed || outcome == Outcome::hung || outcome == Outcome::ended ||
-           outcome == Outcome::vanished;
+bool unreturnedOutcome(Ending outcome) {
+    return unreturned(outcome) || outcome == Ending::vanished;
 }
 
-Outcome outcomeAt(const Object& json, const char* name) {
-    const std::optional<Outcome> outcome = outcomeNamed(json.text(name));
-    if (!outcome) {
+// How a call failed, as a report names it.
+Ending outcomeAt(const Object& json, const char* name) {
+    const std::optional<Ending> outcome = endingNamed(json.text(name));
+    if (!outcome || *outcome == Ending::returned || *outcome == Ending::notTried ||
+        *outcome == Ending::otherExports) {
         throw Unreadable(json.where() + " has an \"" + name + "\" that is none of a report's");
     }
     return *outcome;
@@ -169,12 +170,12 @@ Example exampleFrom(const Object& json) {
 
 Answer answerFrom(const Object& json) {
     Answer answer;
-    const std::optional<Reply> reply = replyNamed(json.text("reply"));
-    if (!reply) {
+    const std::optional<Ending> reply = endingNamed(json.text("reply"));
+    if (!reply || (*reply != Ending::returned && !unreturned(*reply))) {
         throw Unreadable(json.where() + " has a \"reply\" that is none of a report's");
     }
     answer.reply = *reply;
-    if (answer.reply == Reply::answered) {
+    if (answer.reply == Ending::returned) {
         answer.value = json.raw("value");
     } else {
         answer.status = json.whole("status");
@@ -255,13 +256,13 @@ LibraryReport libraryFrom(const Object& json, Library which) {
     }
     if (json.has("unloadFailure")) {
         const Object failure(json.at("unloadFailure"), json.where() + "'s unloadFailure");
-        const std::optional<LoadFailure> outcome = loadFailureNamed(failure.text("outcome"));
-        if (!outcome || *outcome == LoadFailure::none || *outcome == LoadFailure::notTried) {
+        const std::optional<Ending> outcome = endingNamed(failure.text("outcome"));
+        if (!outcome || !unreturned(*outcome)) {
             throw Unreadable(failure.where() + " has an \"outcome\" that is none of an unload's");
         }
         library.unloadFailure = *outcome;
         library.unloadStatus = failure.whole("status");
-        if (*outcome == LoadFailure::hung) {
+        if (*outcome == Ending::hung) {
             library.unloadSeconds = failure.real("seconds");
         }
     }
@@ -320,7 +321,7 @@ void readFunctions(const Object& json, ReadReport& read) {
         // A call of which no repeat crashed is no function's: it is listed apart, in
         // notRepeated.
         const auto notRepeated = [](const Example& example) {
-            return example.outcome == Outcome::vanished;
+            return example.outcome == Ending::vanished;
         };
         if (std::any_of(entry.unreturned.begin(), entry.unreturned.end(), notRepeated) ||
             std::any_of(entry.failures.first.begin(),
@@ -382,11 +383,10 @@ void readNotRepeated(const Object& json, ReadReport& read) {
         example.stage = stageAt(call);
         example.status = call.whole("status");
         example.first = outcomeAt(call, "outcome");
-        if (example.first != Outcome::crashed && example.first != Outcome::hung &&
-            example.first != Outcome::ended) {
+        if (!unreturned(example.first)) {
             throw Unreadable(call.where() + " has an \"outcome\" of a call that returned");
         }
-        example.outcome = Outcome::vanished;
+        example.outcome = Ending::vanished;
         notRepeated.insert(example);
     }
     notRepeated.count = calls.count("count");

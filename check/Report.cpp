@@ -89,11 +89,11 @@ std::string expectedText(Function function, std::uint32_t expected) {
 }
 
 // How a call that never returned ended.
-std::string interruptionText(Outcome outcome, std::int32_t status) {
-    if (outcome == Outcome::crashed) {
+std::string interruptionText(Ending ending, std::int32_t status) {
+    if (ending == Ending::crashed) {
         return "crashed with " + describeCrash(status);
     }
-    if (outcome == Outcome::hung) {
+    if (ending == Ending::hung) {
         std::array<char, 32> seconds{};
         std::snprintf(seconds.data(), seconds.size(), "%.2f", static_cast<double>(status) / 1000.0);
         return std::string("gave no result within ") + seconds.data() + " s";
@@ -105,7 +105,7 @@ std::string interruptionText(Outcome outcome, std::int32_t status) {
 
 std::string notRepeatedText(const Example& example) {
     const std::string how =
-        example.first == Outcome::crashed
+        example.first == Ending::crashed
             ? "crashed (" + std::string(crashKey()) + " " +
                   crashCodeText(example.status).value_or(std::to_string(example.status)) + ")"
             : interruptionText(example.first, example.status);
@@ -116,42 +116,28 @@ std::string notRepeatedText(const Example& example) {
 std::string exampleText(Function function, const Example& example) {
     std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
     switch (example.outcome) {
-    case Outcome::wrong:
+    case Ending::wrong:
         return text + " gave " + resultText(function, example.got) + ", expected " +
                expectedText(function, example.expected);
-    case Outcome::garbageCounted:
+    case Ending::garbageCounted:
         return text + " gave " + resultText(function, example.got) + ", expected " +
                resultText(function, example.expected) +
                ": bits 8 to 31 of a Byte argument changed the result";
-    case Outcome::crashed:
-    case Outcome::hung:
-    case Outcome::ended:
+    case Ending::crashed:
+    case Ending::hung:
+    case Ending::ended:
         return text + " " + interruptionText(example.outcome, example.status);
-    case Outcome::vanished:
+    case Ending::vanished:
         return notRepeatedText(example);
+    case Ending::returned:
+    case Ending::notTried:
+    case Ending::otherExports:
+        break;
     }
     return text;
 }
 
 namespace {
-
-std::string outcomeName(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::wrong:
-        return "wrong";
-    case Outcome::garbageCounted:
-        return "garbage counted";
-    case Outcome::crashed:
-        return "crashed";
-    case Outcome::hung:
-        return "hung";
-    case Outcome::ended:
-        return "ended the process";
-    case Outcome::vanished:
-        return "did not return once";
-    }
-    return "";
-}
 
 std::string padLeft(std::string text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -195,34 +181,20 @@ std::string libraryText(const std::string& label, Library which, const LibraryRe
     for (const std::string& note : library.notes) {
         text += indent() + sanitize(note) + "\n";
     }
-    if (library.unloadFailure != LoadFailure::none) {
+    if (library.unloadFailure != Ending::returned) {
         text += indent() + unloadFailureText(library) + "\n";
     }
-    if (library.loadFailure != LoadFailure::none) {
+    if (library.loadFailure != Ending::returned) {
         text += indent() + sanitize(library.error) + "\n";
     }
     return text;
 }
 
-Outcome outcomeOf(Reply reply) {
-    switch (reply) {
-    case Reply::crashed:
-        return Outcome::crashed;
-    case Reply::hung:
-        return Outcome::hung;
-    case Reply::ended:
-        return Outcome::ended;
-    case Reply::answered:
-        break;
-    }
-    return Outcome::wrong;
-}
-
 std::string answerText(Function function, const Answer& answer) {
-    if (answer.reply == Reply::answered) {
+    if (answer.reply == Ending::returned) {
         return resultText(function, answer.value);
     }
-    return interruptionText(outcomeOf(answer.reply), answer.status);
+    return interruptionText(answer.reply, answer.status);
 }
 
 } // namespace
@@ -325,7 +297,7 @@ std::string comparisonVerdict(const CheckReport& report) {
 bool unloaded(const CheckReport& report) {
     return std::all_of(
         report.libraries.begin(), report.libraries.end(),
-        [](const LibraryReport& library) { return library.unloadFailure == LoadFailure::none; });
+        [](const LibraryReport& library) { return library.unloadFailure == Ending::returned; });
 }
 
 std::vector<Function> failing(const CheckReport& report) {
@@ -352,14 +324,14 @@ Json jsonExample(Function function, const Example& example) {
         {"long", example.value},
         {"hex", hex32(bits(example.value))},
         {"call", callText(function, example)},
-        {"outcome", outcomeName(example.outcome)},
+        {"outcome", endingName(example.outcome)},
     };
-    if (example.outcome == Outcome::wrong || example.outcome == Outcome::garbageCounted) {
+    if (example.outcome == Ending::wrong || example.outcome == Ending::garbageCounted) {
         json["expected"] = resultNumber(function, example.expected);
         json["got"] = resultNumber(function, example.got);
-    } else if (example.outcome == Outcome::crashed) {
+    } else if (example.outcome == Ending::crashed) {
         addCrashCode(json, example.status);
-    } else if (example.outcome == Outcome::ended) {
+    } else if (example.outcome == Ending::ended) {
         json["exitStatus"] = example.status;
     }
     json["text"] = exampleText(function, example);
@@ -376,11 +348,11 @@ Json jsonNotRepeated(const Example& example) {
     Json json = {
         {"long", example.value},
         {"hex", hex32(bits(example.value))},
-        {"outcome", outcomeName(example.first)},
+        {"outcome", endingName(example.first)},
     };
-    if (example.first == Outcome::crashed) {
+    if (example.first == Ending::crashed) {
         addCrashCode(json, example.status);
-    } else if (example.first == Outcome::ended) {
+    } else if (example.first == Ending::ended) {
         json["exitStatus"] = example.status;
     }
     json["text"] = notRepeatedText(example);
@@ -400,47 +372,15 @@ Json jsonRuns(const WordRuns& runs) {
     return json;
 }
 
-std::string replyName(Reply reply) {
-    switch (reply) {
-    case Reply::answered:
-        return "answered";
-    case Reply::crashed:
-        return "crashed";
-    case Reply::hung:
-        return "hung";
-    case Reply::ended:
-        return "ended the process";
-    }
-    return "";
-}
-
 std::string secondsText(double seconds) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.2f", seconds);
     return text.data();
 }
 
-std::string loadFailureName(LoadFailure failure) {
-    switch (failure) {
-    case LoadFailure::none:
-        return "";
-    case LoadFailure::hung:
-        return "hung";
-    case LoadFailure::crashed:
-        return "crashed";
-    case LoadFailure::ended:
-        return "ended the process";
-    case LoadFailure::notTried:
-        return "not tried";
-    case LoadFailure::otherExports:
-        return "other exports";
-    }
-    return "";
-}
-
 Json jsonAnswer(Function function, const Answer& answer) {
-    Json json = {{"reply", replyName(answer.reply)}};
-    if (answer.reply == Reply::answered) {
+    Json json = {{"reply", endingName(answer.reply)}};
+    if (answer.reply == Ending::returned) {
         json["value"] = resultNumber(function, answer.value);
     } else {
         json["status"] = answer.status;
@@ -476,17 +416,17 @@ Json jsonExports(const std::array<bool, functionCount>& present, Library which) 
 
 // How the library's load failed, and which files the search passed over.
 void addLoadFindings(Json& json, const LibraryReport& library, Library which) {
-    if (library.loadFailure != LoadFailure::none) {
+    if (library.loadFailure != Ending::returned) {
         json["error"] = library.error;
-        Json failure = {{"outcome", loadFailureName(library.loadFailure)},
+        Json failure = {{"outcome", endingName(library.loadFailure)},
                         {"inWorker", library.inWorker}};
-        if (library.loadFailure == LoadFailure::hung) {
+        if (library.loadFailure == Ending::hung) {
             failure["seconds"] = library.loadSeconds;
-        } else if (library.loadFailure == LoadFailure::crashed) {
+        } else if (library.loadFailure == Ending::crashed) {
             addCrashCode(failure, library.loadStatus);
-        } else if (library.loadFailure == LoadFailure::ended) {
+        } else if (library.loadFailure == Ending::ended) {
             failure["exitStatus"] = library.loadStatus;
-        } else if (library.loadFailure == LoadFailure::otherExports) {
+        } else if (library.loadFailure == Ending::otherExports) {
             failure["exports"] = jsonExports(library.workerPresent, which);
         }
         json["loadFailure"] = std::move(failure);
@@ -522,13 +462,13 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
     if (!library.notes.empty()) {
         json["notes"] = library.notes;
     }
-    if (library.unloadFailure != LoadFailure::none) {
-        Json failure = {{"outcome", loadFailureName(library.unloadFailure)},
+    if (library.unloadFailure != Ending::returned) {
+        Json failure = {{"outcome", endingName(library.unloadFailure)},
                         {"status", library.unloadStatus},
                         {"text", unloadFailureText(library)}};
-        if (library.unloadFailure == LoadFailure::hung) {
+        if (library.unloadFailure == Ending::hung) {
             failure["seconds"] = library.unloadSeconds;
-        } else if (library.unloadFailure == LoadFailure::crashed) {
+        } else if (library.unloadFailure == Ending::crashed) {
             addCrashCode(failure, library.unloadStatus);
         } else {
             failure["exitStatus"] = library.unloadStatus;
@@ -623,41 +563,20 @@ std::uint64_t totalCalls(const CheckReport& report) noexcept {
     return calls;
 }
 
-std::optional<Outcome> outcomeNamed(std::string_view name) {
-    for (const Outcome outcome : {Outcome::wrong, Outcome::crashed, Outcome::hung, Outcome::ended,
-                                  Outcome::garbageCounted, Outcome::vanished}) {
-        if (outcomeName(outcome) == name) {
-            return outcome;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Reply> replyNamed(std::string_view name) {
-    for (const Reply reply : {Reply::answered, Reply::crashed, Reply::hung, Reply::ended}) {
-        if (replyName(reply) == name) {
-            return reply;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string loadFailureText(const LibraryReport& library) {
     const std::string loading =
         library.inWorker ? "loading it again in a worker process" : "loading it";
     switch (library.loadFailure) {
-    case LoadFailure::none:
-        return library.error;
-    case LoadFailure::hung:
+    case Ending::hung:
         return loading + " did not finish within " + secondsText(library.loadSeconds) + " s";
-    case LoadFailure::crashed:
+    case Ending::crashed:
         return loading + " ended the process with " + describeCrash(library.loadStatus);
-    case LoadFailure::ended:
+    case Ending::ended:
         return loading + " ended the process with exit status " +
                std::to_string(library.loadStatus);
-    case LoadFailure::notTried:
+    case Ending::notTried:
         return "not tried, as a load before it did not finish";
-    case LoadFailure::otherExports: {
+    case Ending::otherExports: {
         // The library's own functions are the only ones either process can have found.
         std::string lost;
         std::string gained;
@@ -677,35 +596,28 @@ std::string loadFailureText(const LibraryReport& library) {
         }
         return text;
     }
+    case Ending::returned:
+    case Ending::wrong:
+    case Ending::garbageCounted:
+    case Ending::vanished:
+        break;
     }
     return library.error;
 }
 
 std::string unloadFailureText(const LibraryReport& library) {
     switch (library.unloadFailure) {
-    case LoadFailure::hung:
+    case Ending::hung:
         return "unloading it did not finish within " + secondsText(library.unloadSeconds) + " s";
-    case LoadFailure::crashed:
+    case Ending::crashed:
         return "unloading it ended the process with " + describeCrash(library.unloadStatus);
-    case LoadFailure::ended:
+    case Ending::ended:
         return "unloading it ended the process with exit status " +
                std::to_string(library.unloadStatus);
-    case LoadFailure::none:
-    case LoadFailure::notTried:
-    case LoadFailure::otherExports:
+    default:
         break;
     }
     return {};
-}
-
-std::optional<LoadFailure> loadFailureNamed(std::string_view name) {
-    for (const LoadFailure failure :
-         {LoadFailure::hung, LoadFailure::crashed, LoadFailure::ended, LoadFailure::notTried}) {
-        if (loadFailureName(failure) == name) {
-            return failure;
-        }
-    }
-    return std::nullopt;
 }
 
 bool ComparisonReport::compared(Function function) const noexcept {
@@ -896,7 +808,7 @@ std::string textReport(const CheckReport& report, const Options& options) {
             text += " " + std::string(functionName(function));
         }
         for (std::size_t i = 0; i < libraryCount; ++i) {
-            if (report.libraries[i].unloadFailure != LoadFailure::none) {
+            if (report.libraries[i].unloadFailure != Ending::returned) {
                 text += " unloading " + std::string(libraryName(static_cast<Library>(i)));
             }
         }

@@ -4,6 +4,7 @@
 // program.
 
 #include "Compare.h"
+#include "Ending.h"
 #include "LoadDiagnostics.h"
 #include "Options.h"
 #include "Tally.h"
@@ -17,18 +18,6 @@
 
 namespace check {
 
-// How a load of a library went wrong in the library's own code, rather than being refused by
-// the loader: a fault of the library, so a contract fails.
-enum class LoadFailure : std::uint8_t {
-    none,
-    hung,     // did not finish within the time limit
-    crashed,  // ended the process loading it with a signal
-    ended,    // ended the process loading it without a signal
-    notTried, // not loaded, as a load before it in the same process failed so
-    // loaded again in a worker, it exports other functions than the first process found
-    otherExports,
-};
-
 struct LibraryReport {
     std::string fileName; // what the loader was asked for
     bool loaded = false;  // by the first process, which loads every library to see them
@@ -39,7 +28,10 @@ struct LibraryReport {
     // Why functions missing from `present` were not taken, where more is known than that they
     // are not exported: "Byte0 is exported only under its decorated name _Byte0@4: ...".
     std::vector<std::string> notes;
-    LoadFailure loadFailure = LoadFailure::none;
+    // How a load of it went wrong in the library's own code (it hung, crashed or ended the
+    // process; not tried, after one that did; other exports in a worker), rather than being
+    // refused by the loader: a fault of the library, so a contract fails.
+    Ending loadFailure = Ending::returned;
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
@@ -49,8 +41,8 @@ struct LibraryReport {
     std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
     // How unloading it went wrong in its own code (its DLL_PROCESS_DETACH, its destructors), in
     // the first process, which unloads what it loaded: a fault of the library, though its
-    // functions were checked. `notTried` is never given here.
-    LoadFailure unloadFailure = LoadFailure::none;
+    // functions were checked: it hung, crashed or ended the process.
+    Ending unloadFailure = Ending::returned;
     std::int32_t unloadStatus = 0;
     double unloadSeconds = 0.0;
     // Files named like the library on the loader's search path that it did not take, when it
@@ -131,17 +123,11 @@ struct CheckReport {
 // The calls a report stands for, from its counts.
 std::uint64_t totalCalls(const CheckReport& report) noexcept;
 
-// How the JSON document names outcomes and replies, read back.
-std::optional<Outcome> outcomeNamed(std::string_view name);
-std::optional<Reply> replyNamed(std::string_view name);
-
 // How a load of the library failed, in the words of the report; the loader's words when it
 // refused it.
 std::string loadFailureText(const LibraryReport& library);
 // How unloading it failed: "unloading it did not finish within 1.00 s"; empty when it did not.
 std::string unloadFailureText(const LibraryReport& library);
-// How the JSON document names a failed load or unload ("hung"), read back.
-std::optional<LoadFailure> loadFailureNamed(std::string_view name);
 
 // Every contract holds: all functions present, none failed or left uncalled on a Long, no call
 // that did not return once, both libraries unloaded, and, when the field rule is held

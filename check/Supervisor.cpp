@@ -195,12 +195,19 @@ private:
     bool read_ = false;
 };
 
+// How a child ended: as it was reaped, or hung when it was killed for standing still longer
+// than the time limit.
+End endOf(const End& reaped, bool killedForHang, double timeLimit) noexcept {
+    return killedForHang ? End{Ending::hung, static_cast<std::int32_t>(timeLimit * 1000.0)}
+                         : reaped;
+}
+
 // Waits for a child that loads the libraries, killing it when one load takes longer than the
 // time limit, and, with `callsFollow`, when what it calls after its loads does, and with
-// `unloading`, when one unload does. Empty when it was killed.
-std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading,
-                                     double seconds, Children& children, bool callsFollow = false,
-                                     const std::atomic<std::uint32_t>* unloading = nullptr) {
+// `unloading`, when one unload does.
+End waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading, double seconds,
+                 Children& children, bool callsFollow = false,
+                 const std::atomic<std::uint32_t>* unloading = nullptr) {
     const auto limit = std::chrono::duration<double>(seconds);
     const auto stage = [&] {
         return std::pair{loading.load(std::memory_order_acquire),
@@ -212,7 +219,7 @@ std::optional<ChildEnd> waitForProbe(ChildId probe, const std::atomic<std::uint3
     for (;;) {
         while (const auto ended = children.ended()) {
             if (ended->first == probe) {
-                return killed ? std::nullopt : std::optional<ChildEnd>(ended->second);
+                return endOf(ended->second, killed, seconds);
             }
         }
         // Only the libraries' code is held to the limit: the rest is our own.
@@ -242,14 +249,13 @@ std::string cannotLoad(std::size_t load, const LibraryReport& library) {
            sanitize(library.fileName) + ": " + sanitize(library.error);
 }
 
-// A load that crashed or hung: the library's own code failed, in the probe or in a worker.
-void loadFailed(CheckReport& report, std::size_t load, const std::optional<ChildEnd>& ended,
-                double timeLimit, bool inWorker) {
+// A load that crashed or hung: the library's own code failed, in the probe or in a worker. A
+// load or an unload that hung is given its time limit in seconds, and no status.
+void loadFailed(CheckReport& report, std::size_t load, const End& ended, double timeLimit,
+                bool inWorker) {
     LibraryReport& library = reportOf(report, load);
-    library.loadFailure = !ended           ? LoadFailure::hung
-                          : ended->crashed ? LoadFailure::crashed
-                                           : LoadFailure::ended;
-    library.loadStatus = ended ? ended->code : 0;
+    library.loadFailure = ended.ending;
+    library.loadStatus = ended.ending == Ending::hung ? 0 : ended.status;
     library.loadSeconds = timeLimit;
     library.inWorker = inWorker;
     library.error = loadFailureText(library);
@@ -259,11 +265,9 @@ void loadFailed(CheckReport& report, std::size_t load, const std::optional<Child
 
 // An unload that crashed or hung in the library's own code: its fault, though its functions
 // are checked all the same.
-void unloadFailed(LibraryReport& library, const std::optional<ChildEnd>& ended, double timeLimit) {
-    library.unloadFailure = !ended           ? LoadFailure::hung
-                            : ended->crashed ? LoadFailure::crashed
-                                             : LoadFailure::ended;
-    library.unloadStatus = ended ? ended->code : 0;
+void unloadFailed(LibraryReport& library, const End& ended, double timeLimit) {
+    library.unloadFailure = ended.ending;
+    library.unloadStatus = ended.ending == Ending::hung ? 0 : ended.status;
     library.unloadSeconds = timeLimit;
 }
 
@@ -397,8 +401,8 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
         return children.error();
     }
     // The loads, the calls after them, and the unloads, each within the time limit.
-    const std::optional<ChildEnd> ended = waitForProbe(*child, (*probe).loading, options.timeLimit,
-                                                       children, true, &(*probe).unloading);
+    const End ended = waitForProbe(*child, (*probe).loading, options.timeLimit, children, true,
+                                   &(*probe).unloading);
     const std::uint32_t loading = (*probe).loading.load(std::memory_order_acquire);
     const bool done = (*probe).done.load(std::memory_order_acquire);
     const std::size_t reached = done ? loadCount : loadedBefore(loading);
@@ -442,8 +446,7 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     }
     if (!inLoad(loading)) {
         // Between the loads, in our own code: nothing to blame a library for.
-        return "the process loading the libraries ended (" +
-               (ended ? describeEnd(*ended) : std::string("killed after no progress")) + ")";
+        return "the process loading the libraries ended (" + describeEnd(ended) + ")";
     }
     const std::size_t failed = libraryAt(loading);
     loadFailed(report, failed, ended, options.timeLimit, false);
@@ -452,7 +455,7 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
     }
     for (std::size_t i = failed + 1; i < loadCount; ++i) {
         if (wanted(options, i)) {
-            reportOf(report, i).loadFailure = LoadFailure::notTried;
+            reportOf(report, i).loadFailure = Ending::notTried;
             reportOf(report, i).error = loadFailureText(reportOf(report, i));
         }
     }
@@ -535,20 +538,8 @@ struct Pending {
     std::uint64_t segmentStart = 0;
     Called called{};
     Called compared{};
-    Outcome outcome = Outcome::crashed;
-    std::int32_t status = 0;
+    End end;
 };
-
-Reply replyOf(Outcome outcome) noexcept {
-    switch (outcome) {
-    case Outcome::hung:
-        return Reply::hung;
-    case Outcome::ended:
-        return Reply::ended;
-    default:
-        return Reply::crashed;
-    }
-}
 
 class Sweep {
 public:
@@ -681,7 +672,7 @@ private:
 
     std::string reap() {
         for (;;) {
-            const std::optional<std::pair<ChildId, ChildEnd>> child = children_.ended();
+            const std::optional<std::pair<ChildId, End>> child = children_.ended();
             if (!child) {
                 return {};
             }
@@ -716,45 +707,34 @@ private:
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
-            const ChildEnd ended = child->second;
+            const End ended = endOf(child->second, hung, options_.timeLimit);
             if (const std::uint32_t loading = slot.loading.load(std::memory_order_acquire);
                 inLoad(loading)) {
-                loadFailed(report_, libraryAt(loading),
-                           hung ? std::nullopt : std::optional<ChildEnd>(ended), options_.timeLimit,
-                           true);
+                loadFailed(report_, libraryAt(loading), ended, options_.timeLimit, true);
                 return report_.error;
             }
             if (item == notStarted || mark == notStarted) {
-                return "a worker process ended before its first call (" +
-                       (hung ? std::string("killed after no progress") : describeEnd(ended)) + ")";
+                return "a worker process ended before its first call (" + describeEnd(ended) + ")";
             }
-            const Outcome outcome = hung            ? Outcome::hung
-                                    : ended.crashed ? Outcome::crashed
-                                                    : Outcome::ended;
-            const std::int32_t code =
-                hung ? static_cast<std::int32_t>(options_.timeLimit * 1000.0) : ended.code;
             std::optional<Resume> resume;
             if ((mark & somewhereInLong) != 0 && !worker.locating) {
                 const std::uint64_t at = positionOf(mark);
                 pending_[i] =
                     Pending{item,   at,       slot.segmentStart.load(std::memory_order_relaxed),
-                            called, compared, outcome,
-                            code};
+                            called, compared, ended};
                 resume = Resume{item, at, true, called, compared};
             } else {
                 // Found at once, or by the worker sent to find it: the call that did not return
                 // the first time has not returned again.
                 Pending lost{
                     item,   positionOf(mark), slot.segmentStart.load(std::memory_order_relaxed),
-                    called, compared,         outcome,
-                    code};
+                    called, compared,         ended};
                 if (worker.locating) {
                     const Pending& first = pending_[i];
                     lost.segmentStart = first.segmentStart;
                     lost.called = first.called;
                     lost.compared = first.compared;
-                    lost.outcome = first.outcome;
-                    lost.status = first.status;
+                    lost.end = first.end;
                 }
                 resume = (mark & earlierCall) != 0 ? earlierInterrupted(i, lost)
                                                    : interrupted(slot, lost);
@@ -775,7 +755,7 @@ private:
                 library.workerPresent[f] = slot.otherExports[f].load(std::memory_order_relaxed);
             }
         }
-        library.loadFailure = LoadFailure::otherExports;
+        library.loadFailure = Ending::otherExports;
         library.inWorker = true;
         library.error = loadFailureText(library);
         report_.libraryFault = true;
@@ -790,9 +770,9 @@ private:
         Board& board = *board_;
         const Pending& first = pending_[i];
         Example example = interruptedCall(board, slots_[i], first.item, first.at);
-        example.outcome = Outcome::vanished;
-        example.first = first.outcome;
-        example.status = first.status;
+        example.outcome = Ending::vanished;
+        example.first = first.end.ending;
+        example.status = first.end.status;
         notRepeated_.add(example);
         addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
         addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
@@ -811,8 +791,8 @@ private:
         const ItemKind kind = kindOf(board, item);
         if (kind == ItemKind::sweep || kind == ItemKind::field) {
             Example example = interruptedCall(board, slot, item, at);
-            example.outcome = ended.outcome;
-            example.status = ended.status;
+            example.outcome = ended.end.ending;
+            example.status = ended.end.status;
             ++slot.tally.failures[index(function)].count;
             unreturned_[index(function)].push_back(example);
         }
@@ -827,7 +807,7 @@ private:
         if (ended.compared[index(function)] &&
             !(kind == ItemKind::sweep && calledPerWord(function))) {
             resume.earlierFirst = true;
-            resume.current = Answer{0, ended.status, replyOf(ended.outcome)};
+            resume.current = Answer{0, ended.end.status, ended.end.ending};
         }
         return resume;
     }
@@ -850,7 +830,7 @@ private:
         difference.answers[index(Build::current)] =
             madeFirst ? started.resume.current
                       : Answer{slot.currentAnswer.load(std::memory_order_relaxed)};
-        difference.answers[index(Build::earlier)] = Answer{0, ended.status, replyOf(ended.outcome)};
+        difference.answers[index(Build::earlier)] = Answer{0, ended.end.status, ended.end.ending};
         slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
         if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
             board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 // nothing that points into one process's memory or needs a destructor.
 
 #include "Contract.h"
+#include "Ending.h"
 
 #include <algorithm>
 #include <array>
@@ -13,15 +14,6 @@
 #include <type_traits>
 
 namespace check {
-
-enum class Outcome : std::uint8_t {
-    wrong,          // a result the callers would take for a wrong value
-    crashed,        // the call ended the process with a signal
-    hung,           // no result within the time limit
-    ended,          // the call ended the process without a signal
-    garbageCounted, // the upper 24 bits of a Byte argument changed the result
-    vanished,       // a call of the Long crashed or hung, and none did when they were repeated
-};
 
 // One call that broke a contract, or one ParseDword field that differs from ours.
 struct Example {
@@ -32,8 +24,8 @@ struct Example {
     std::uint32_t got = 0;
     std::int32_t status = 0; // the signal, or the exit status, or the time limit in ms
     Stage stage = Stage::byte0;
-    Outcome outcome = Outcome::wrong;
-    Outcome first = Outcome::wrong; // for vanished: what happened the first time
+    Ending outcome = Ending::wrong;
+    Ending first = Ending::wrong; // for vanished: how it ended the first time
 };
 
 template <std::size_t Kept, typename Item = Example> struct FirstExamples {

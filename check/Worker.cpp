@@ -318,7 +318,7 @@ private:
         // Everything is passed on by value, so that this object never leaves the registers.
         [[gnu::always_inline]] void fail(Stage stage, std::array<std::uint32_t, 4> arguments,
                                          std::uint32_t expected, std::uint32_t got,
-                                         Outcome outcome = Outcome::wrong) noexcept {
+                                         Ending outcome = Ending::wrong) noexcept {
             sweeper.failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage,
                            arguments, expected, got, outcome);
         }
@@ -327,7 +327,7 @@ private:
     [[gnu::cold, gnu::noinline]] void failed(std::int32_t value, std::uint64_t order, Stage stage,
                                              std::array<std::uint32_t, 4> arguments,
                                              std::uint32_t expected, std::uint32_t got,
-                                             Outcome outcome) noexcept {
+                                             Ending outcome) noexcept {
         Example example;
         example.order = order;
         example.value = value;
@@ -427,8 +427,8 @@ private:
             bits(bindings_.dwordFromBytes(arguments[0], arguments[1], arguments[2], arguments[3]));
         if (got != bits(call.value)) [[unlikely]] {
             call.fail(stage, arguments, bits(call.value), got,
-                      argumentOf(stage) == Argument::bytesWithGarbage ? Outcome::garbageCounted
-                                                                      : Outcome::wrong);
+                      argumentOf(stage) == Argument::bytesWithGarbage ? Ending::garbageCounted
+                                                                      : Ending::wrong);
         }
         compareStage<stage>(call, arguments, got);
     }
@@ -549,7 +549,7 @@ private:
                 static_cast<void>(board_.byteFailed[byte].claimed(key));
             }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
-                   expected, got, Outcome::wrong);
+                   expected, got, Ending::wrong);
         }
     }
 
@@ -598,7 +598,7 @@ private:
             } else if (at != startAt && got != lastClean_) [[unlikely]] {
                 // The clean call just before gave the answer this one should give.
                 example.expected = lastClean_;
-                example.outcome = Outcome::garbageCounted;
+                example.outcome = Ending::garbageCounted;
                 failures.add(example);
             }
             if (comparing) {

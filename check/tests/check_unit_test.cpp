@@ -400,8 +400,8 @@ TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
          [](check::CheckReport& report) {
              check::Example call;
              call.value = 7;
-             call.outcome = check::Outcome::vanished;
-             call.first = check::Outcome::hung;
+             call.outcome = check::Ending::vanished;
+             call.first = check::Ending::hung;
              call.status = 5000;
              report.notRepeated.add(call);
          },
@@ -422,7 +422,7 @@ TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
          [](check::CheckReport& report) {
              check::LibraryReport& library = report.libraries[0];
              library.path = "/q/libquarnel.so";
-             library.unloadFailure = check::LoadFailure::hung;
+             library.unloadFailure = check::Ending::hung;
              library.unloadSeconds = 5.0;
          },
          "<testcase classname=\"quarnel\" name=\"unloading\">\n      <error message=\"unloading "
@@ -498,7 +498,7 @@ TEST(LoadFailureText, NamesWhatAWorkerFoundOtherwise) {
         SCOPED_TRACE(c.text);
         check::LibraryReport library;
         library.loaded = true;
-        library.loadFailure = check::LoadFailure::otherExports;
+        library.loadFailure = check::Ending::otherExports;
         library.inWorker = true;
         for (const Function function : c.first) {
             library.present[check::index(function)] = true;
