@@ -835,10 +835,10 @@ private:
         if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
             board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        // The checked build's call made first was counted when it did not return.
+        // Of a call that the worker made first, the checked build's call was counted when it did
+        // not return, and the input compared by the worker as it made this one.
         addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
-        addCompared(slot.compare, board, item, madeFirst ? at : ended.segmentStart, at + 1,
-                    ended.compared);
+        addCompared(slot.compare, board, item, ended.segmentStart, at + 1, ended.compared);
         board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
         return Resume{item, at + 1};
     }

@@ -100,10 +100,8 @@ public:
         const std::uint64_t item = start.item;
         slot_.item.store(item, std::memory_order_relaxed);
         slot_.segmentStart.store(start.at, std::memory_order_relaxed);
-        std::uint64_t comparedFrom = start.at;
         if (start.earlierFirst) {
             earlierOnly(item, start.at - 1, start.current);
-            --comparedFrom;
         }
         const std::uint64_t end = positionsOf(board_, item);
         switch (kindOf(board_, item)) {
@@ -131,7 +129,7 @@ public:
             break;
         }
         addCalls(tally_, board_, item, start.at, end, called_);
-        addCompared(compareTally_, board_, item, comparedFrom, end, compared_);
+        addCompared(compareTally_, board_, item, start.at, end, compared_);
         board_.positionsDone.fetch_add(end - start.at, std::memory_order_relaxed);
     }
 
@@ -159,6 +157,8 @@ private:
             return;
         }
         const Example call = interruptedCall(board_, slot_, item, at);
+        // Counted now, as the positions before this worker's are: whether or not it returns.
+        addCompared(compareTally_, board_, item, at, at + 1, compared_);
         slot_.at.store(at | earlierCall, std::memory_order_relaxed);
         Difference difference;
         difference.order = call.order;

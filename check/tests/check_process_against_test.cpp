@@ -171,6 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
                "Byte1(74565): new crashed with signal 11 (Segmentation fault), old crashed with "
                "signal 11 (Segmentation fault)",
                false},
+        // Every call crashes, until Byte0 is no longer called: each was compared once.
+        Change{"crash_each_time",
+               fixture("byte0_crashes", "libquarnel.so"),
+               {"--against", referenceQuarnel()},
+               "0:99",
+               "Byte0",
+               15,
+               15,
+               "Byte0(0): new crashed with signal 11 (Segmentation fault), old 0 (00)",
+               false},
         Change{"hang_earlier",
                referenceQuarnel(),
                {"--against", fixture("byte3_hang", "libquarnel.so"), "--time-limit", "1"},
