@@ -27,7 +27,7 @@ struct Answer {
 // One input on which the two builds differ: the call, and each build's answer.
 struct Difference {
     std::uint64_t order = 0;
-    Example call;
+    Call call;
     std::array<Answer, buildCount> answers{};
 };
 

@@ -165,10 +165,10 @@ TestCase functionCase(const CheckReport& report, const Options& options, Functio
     }
     for (std::size_t e = 0; e < std::min<std::size_t>(row.unreturned.size(), options.examples);
          ++e) {
-        test.details += exampleText(function, row.unreturned[e]) + "\n";
+        test.details += failureText(function, row.unreturned[e]) + "\n";
     }
     for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
-        test.details += exampleText(function, row.failures.first[e]) + "\n";
+        test.details += failureText(function, row.failures.first[e]) + "\n";
     }
     const std::string uncalled =
         row.uncalled == 0

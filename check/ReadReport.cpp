@@ -153,19 +153,19 @@ Stage stageAt(const Object& json) {
     return static_cast<Stage>(stage);
 }
 
-Example exampleFrom(const Object& json) {
-    Example example;
-    example.order = json.count("order");
-    example.value = json.whole("long");
-    example.arguments = json.arguments("arguments");
-    example.stage = stageAt(json);
-    example.status = json.whole("status");
-    example.outcome = outcomeAt(json, "outcome");
-    if (!unreturnedOutcome(example.outcome)) {
-        example.expected = json.raw("expected");
-        example.got = json.raw("got");
+Failure failureFrom(const Object& json) {
+    Failure failure;
+    failure.order = json.count("order");
+    failure.value = json.whole("long");
+    failure.arguments = json.arguments("arguments");
+    failure.stage = stageAt(json);
+    failure.status = json.whole("status");
+    failure.outcome = outcomeAt(json, "outcome");
+    if (!unreturnedOutcome(failure.outcome)) {
+        failure.expected = json.raw("expected");
+        failure.got = json.raw("got");
     }
-    return example;
+    return failure;
 }
 
 Answer answerFrom(const Object& json) {
@@ -309,19 +309,19 @@ void readFunctions(const Object& json, ReadReport& read) {
         entry.failures.count = named.count("failures");
         const std::uint64_t unreturned = named.count("unreturned");
         for (const Json& example : named.array("unreturnedCalls")) {
-            entry.unreturned.push_back(exampleFrom(Object(example, where + "'s unreturned call")));
+            entry.unreturned.push_back(failureFrom(Object(example, where + "'s unreturned call")));
             if (!unreturnedOutcome(entry.unreturned.back().outcome)) {
                 throw Unreadable(where + " lists a call that returned among those that did not");
             }
         }
         const Json& counterexamples = named.array("counterexamples");
         for (const Json& example : counterexamples) {
-            entry.failures.insert(exampleFrom(Object(example, where + "'s counterexample")));
+            entry.failures.insert(failureFrom(Object(example, where + "'s counterexample")));
         }
         // A call of which no repeat crashed is no function's: it is listed apart, in
         // notRepeated.
-        const auto notRepeated = [](const Example& example) {
-            return example.outcome == Ending::vanished;
+        const auto notRepeated = [](const Failure& failure) {
+            return failure.outcome == Ending::vanished;
         };
         if (std::any_of(entry.unreturned.begin(), entry.unreturned.end(), notRepeated) ||
             std::any_of(entry.failures.first.begin(),
@@ -371,23 +371,23 @@ void readFunctions(const Object& json, ReadReport& read) {
 
 // The calls that did not return once, under no function: each as it ended the first time.
 void readNotRepeated(const Object& json, ReadReport& read) {
-    FirstExamples<examplesKept>& notRepeated = read.report.notRepeated;
+    FirstExamples<examplesKept, Failure>& notRepeated = read.report.notRepeated;
     const Object calls(json.at("notRepeated"), "its notRepeated");
     const Json& first = calls.array("first");
     for (const Json& callJson : first) {
         const Object call(callJson, "a call of its notRepeated");
-        Example example;
-        example.order = call.count("order");
-        example.value = call.whole("long");
-        example.arguments = call.arguments("arguments");
-        example.stage = stageAt(call);
-        example.status = call.whole("status");
-        example.first = outcomeAt(call, "outcome");
-        if (!unreturned(example.first)) {
+        Failure failure;
+        failure.order = call.count("order");
+        failure.value = call.whole("long");
+        failure.arguments = call.arguments("arguments");
+        failure.stage = stageAt(call);
+        failure.status = call.whole("status");
+        failure.first = outcomeAt(call, "outcome");
+        if (!unreturned(failure.first)) {
             throw Unreadable(call.where() + " has an \"outcome\" of a call that returned");
         }
-        example.outcome = Ending::vanished;
-        notRepeated.insert(example);
+        failure.outcome = Ending::vanished;
+        notRepeated.insert(failure);
     }
     notRepeated.count = calls.count("count");
     if (notRepeated.kept != first.size()) {
@@ -404,15 +404,14 @@ void readFieldRule(const Object& json, ReadReport& read) {
     const Json& first = rule.array("first");
     for (const Json& differenceJson : first) {
         const Object difference(differenceJson, "a difference of its field rule");
-        Example example;
-        example.value = difference.whole("long");
-        example.arguments = {bits(example.value),
-                             static_cast<std::uint32_t>(difference.count("start")),
-                             static_cast<std::uint32_t>(difference.count("length")), 0};
-        example.expected = difference.raw("ours");
-        example.got = difference.raw("library");
-        example.order = report.fieldDifferences.kept;
-        report.fieldDifferences.insert(example);
+        FieldDifference field;
+        field.value = difference.whole("long");
+        field.start = static_cast<std::uint32_t>(difference.count("start"));
+        field.length = static_cast<std::uint32_t>(difference.count("length"));
+        field.ours = difference.raw("ours");
+        field.library = difference.raw("library");
+        field.order = report.fieldDifferences.kept;
+        report.fieldDifferences.insert(field);
     }
     report.fieldDifferences.count = rule.count("differences");
     if (report.fieldDifferences.kept != first.size()) {

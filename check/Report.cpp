@@ -50,12 +50,12 @@ template <typename Json> void addCrashCode(Json& json, std::int32_t code) {
 }
 
 // The call as written in a report: "lobyte(64 (0x00000040))".
-std::string callText(Function function, const Example& example) {
+std::string callText(Function function, const Call& call) {
     const std::string name(functionName(function));
-    const auto& a = example.arguments;
+    const auto& a = call.arguments;
     switch (function) {
     case Function::DwordFromBytes:
-        if (example.stage == Stage::reassemblyWithGarbage) {
+        if (call.stage == Stage::reassemblyWithGarbage) {
             return name + "(" + hex32(a[0]) + ", " + hex32(a[1]) + ", " + hex32(a[2]) + ", " +
                    hex32(a[3]) + ")";
         }
@@ -103,32 +103,32 @@ std::string interruptionText(Ending ending, std::int32_t status) {
 
 } // namespace
 
-std::string notRepeatedText(const Example& example) {
+std::string notRepeatedText(const Failure& failure) {
     const std::string how =
-        example.first == Ending::crashed
+        failure.first == Ending::crashed
             ? "crashed (" + std::string(crashKey()) + " " +
-                  crashCodeText(example.status).value_or(std::to_string(example.status)) + ")"
-            : interruptionText(example.first, example.status);
-    return "a call of Long " + decimal(example.value) + " " + how +
+                  crashCodeText(failure.status).value_or(std::to_string(failure.status)) + ")"
+            : interruptionText(failure.first, failure.status);
+    return "a call of Long " + decimal(failure.value) + " " + how +
            "; none did when its calls were made again";
 }
 
-std::string exampleText(Function function, const Example& example) {
-    std::string text = "Long " + longText(bits(example.value)) + ": " + callText(function, example);
-    switch (example.outcome) {
+std::string failureText(Function function, const Failure& failure) {
+    std::string text = "Long " + longText(bits(failure.value)) + ": " + callText(function, failure);
+    switch (failure.outcome) {
     case Ending::wrong:
-        return text + " gave " + resultText(function, example.got) + ", expected " +
-               expectedText(function, example.expected);
+        return text + " gave " + resultText(function, failure.got) + ", expected " +
+               expectedText(function, failure.expected);
     case Ending::garbageCounted:
-        return text + " gave " + resultText(function, example.got) + ", expected " +
-               resultText(function, example.expected) +
+        return text + " gave " + resultText(function, failure.got) + ", expected " +
+               resultText(function, failure.expected) +
                ": bits 8 to 31 of a Byte argument changed the result";
     case Ending::crashed:
     case Ending::hung:
     case Ending::ended:
-        return text + " " + interruptionText(example.outcome, example.status);
+        return text + " " + interruptionText(failure.outcome, failure.status);
     case Ending::vanished:
-        return notRepeatedText(example);
+        return notRepeatedText(failure);
     case Ending::returned:
     case Ending::notTried:
     case Ending::otherExports:
@@ -221,11 +221,11 @@ std::string notComparedText(const CheckReport& report, Function function) {
     return {};
 }
 
-std::string fieldDifferenceText(const Example& difference) {
+std::string fieldDifferenceText(const FieldDifference& difference) {
     return "Long " + longText(bits(difference.value)) + ", start " +
-           std::to_string(difference.arguments[1]) + ", length " +
-           std::to_string(difference.arguments[2]) + ": ours " + longText(difference.expected) +
-           ", the library's " + longText(difference.got);
+           std::to_string(difference.start) + ", length " + std::to_string(difference.length) +
+           ": ours " + longText(difference.ours) + ", the library's " +
+           longText(difference.library);
 }
 
 namespace {
@@ -319,48 +319,48 @@ Json resultNumber(Function function, std::uint32_t raw) {
     return static_cast<std::int32_t>(raw);
 }
 
-Json jsonExample(Function function, const Example& example) {
+Json jsonFailure(Function function, const Failure& failure) {
     Json json = {
-        {"long", example.value},
-        {"hex", hex32(bits(example.value))},
-        {"call", callText(function, example)},
-        {"outcome", endingName(example.outcome)},
+        {"long", failure.value},
+        {"hex", hex32(bits(failure.value))},
+        {"call", callText(function, failure)},
+        {"outcome", endingName(failure.outcome)},
     };
-    if (example.outcome == Ending::wrong || example.outcome == Ending::garbageCounted) {
-        json["expected"] = resultNumber(function, example.expected);
-        json["got"] = resultNumber(function, example.got);
-    } else if (example.outcome == Ending::crashed) {
-        addCrashCode(json, example.status);
-    } else if (example.outcome == Ending::ended) {
-        json["exitStatus"] = example.status;
+    if (failure.outcome == Ending::wrong || failure.outcome == Ending::garbageCounted) {
+        json["expected"] = resultNumber(function, failure.expected);
+        json["got"] = resultNumber(function, failure.got);
+    } else if (failure.outcome == Ending::crashed) {
+        addCrashCode(json, failure.status);
+    } else if (failure.outcome == Ending::ended) {
+        json["exitStatus"] = failure.status;
     }
-    json["text"] = exampleText(function, example);
-    // What --merge needs to put the example back as it was.
-    json["order"] = example.order;
-    json["stage"] = static_cast<unsigned>(example.stage);
-    json["arguments"] = example.arguments;
-    json["status"] = example.status;
+    json["text"] = failureText(function, failure);
+    // What --merge needs to put the failure back as it was.
+    json["order"] = failure.order;
+    json["stage"] = static_cast<unsigned>(failure.stage);
+    json["arguments"] = failure.arguments;
+    json["status"] = failure.status;
     return json;
 }
 
 // A call that did not return once, under no function: how it ended the first time.
-Json jsonNotRepeated(const Example& example) {
+Json jsonNotRepeated(const Failure& failure) {
     Json json = {
-        {"long", example.value},
-        {"hex", hex32(bits(example.value))},
-        {"outcome", endingName(example.first)},
+        {"long", failure.value},
+        {"hex", hex32(bits(failure.value))},
+        {"outcome", endingName(failure.first)},
     };
-    if (example.first == Ending::crashed) {
-        addCrashCode(json, example.status);
-    } else if (example.first == Ending::ended) {
-        json["exitStatus"] = example.status;
+    if (failure.first == Ending::crashed) {
+        addCrashCode(json, failure.status);
+    } else if (failure.first == Ending::ended) {
+        json["exitStatus"] = failure.status;
     }
-    json["text"] = notRepeatedText(example);
+    json["text"] = notRepeatedText(failure);
     // What --merge needs to put it back as it was.
-    json["order"] = example.order;
-    json["stage"] = static_cast<unsigned>(example.stage);
-    json["arguments"] = example.arguments;
-    json["status"] = example.status;
+    json["order"] = failure.order;
+    json["stage"] = static_cast<unsigned>(failure.stage);
+    json["arguments"] = failure.arguments;
+    json["status"] = failure.status;
     return json;
 }
 
@@ -727,10 +727,10 @@ std::string textReport(const CheckReport& report, const Options& options) {
         // A crash or a hang says more than a wrong answer, and is rarer: those come first.
         for (std::size_t e = 0; e < std::min<std::size_t>(row.unreturned.size(), options.examples);
              ++e) {
-            text += "    " + exampleText(function, row.unreturned[e]) + "\n";
+            text += "    " + failureText(function, row.unreturned[e]) + "\n";
         }
         for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
-            text += "    " + exampleText(function, row.failures.first[e]) + "\n";
+            text += "    " + failureText(function, row.failures.first[e]) + "\n";
         }
         if (row.calls != 0 && row.unreturned.size() == row.calls) {
             text += "    never completed a call\n";
@@ -745,7 +745,7 @@ std::string textReport(const CheckReport& report, const Options& options) {
         }
     }
 
-    const FirstExamples<examplesKept>& notRepeated = report.notRepeated;
+    const FirstExamples<examplesKept, Failure>& notRepeated = report.notRepeated;
     if (notRepeated.count != 0) {
         text += "\nCalls that did not return once: " + std::to_string(notRepeated.count) + "\n";
         for (std::uint32_t e = 0; e < notRepeated.shown(options.examples); ++e) {
@@ -775,11 +775,11 @@ std::string textReport(const CheckReport& report, const Options& options) {
                     "  " + padRight("ours", 24) + "library\n";
         }
         for (std::uint32_t e = 0; e < shown; ++e) {
-            const Example& example = differences.first[e];
-            text += "    " + padRight(longText(bits(example.value)), 26) +
-                    padLeft(std::to_string(example.arguments[1]), 6) +
-                    padLeft(std::to_string(example.arguments[2]), 7) + "  " +
-                    padRight(longText(example.expected), 24) + longText(example.got) + "\n";
+            const FieldDifference& difference = differences.first[e];
+            text += "    " + padRight(longText(bits(difference.value)), 26) +
+                    padLeft(std::to_string(difference.start), 6) +
+                    padLeft(std::to_string(difference.length), 7) + "  " +
+                    padRight(longText(difference.ours), 24) + longText(difference.library) + "\n";
         }
     }
 
@@ -867,11 +867,11 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
             const FunctionReport& row = report.functions[f];
             Json counterexamples = Json::array();
             for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
-                counterexamples.push_back(jsonExample(function, row.failures.first[e]));
+                counterexamples.push_back(jsonFailure(function, row.failures.first[e]));
             }
             Json unreturned = Json::array();
-            for (const Example& example : row.unreturned) {
-                unreturned.push_back(jsonExample(function, example));
+            for (const Failure& failure : row.unreturned) {
+                unreturned.push_back(jsonFailure(function, failure));
             }
             Json entry = {
                 {"name", functionName(function)},
@@ -900,13 +900,13 @@ std::string jsonReport(const CheckReport& report, const Options& options) {
                                {"first", std::move(notRepeated)}};
         Json differences = Json::array();
         for (std::uint32_t e = 0; e < report.fieldDifferences.shown(options.examples); ++e) {
-            const Example& example = report.fieldDifferences.first[e];
+            const FieldDifference& difference = report.fieldDifferences.first[e];
             differences.push_back({
-                {"long", example.value},
-                {"start", example.arguments[1]},
-                {"length", example.arguments[2]},
-                {"ours", static_cast<std::int32_t>(example.expected)},
-                {"library", static_cast<std::int32_t>(example.got)},
+                {"long", difference.value},
+                {"start", difference.start},
+                {"length", difference.length},
+                {"ours", static_cast<std::int32_t>(difference.ours)},
+                {"library", static_cast<std::int32_t>(difference.library)},
             });
         }
         json["fieldRule"] = {

@@ -58,10 +58,10 @@ struct FunctionReport {
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
     // Every failure is counted here; the first of those that gave a wrong answer are kept.
-    FirstExamples<examplesKept> failures;
+    FirstExamples<examplesKept, Failure> failures;
     // Every call that crashed, hung or ended the process, in sweep order: failures too. There
     // are few, as a function that does so often is no longer called.
-    std::vector<Example> unreturned;
+    std::vector<Failure> unreturned;
     // The calls that checking every Long of the range takes and that were not made (lobyte and
     // hibyte: 1 when never called); a function no longer called has none.
     std::uint64_t uncalled = 0;
@@ -109,10 +109,10 @@ struct CheckReport {
     bool emptySearchEntry = false; // which makes the loader search the current directory
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
-    FirstExamples<examplesKept> fieldDifferences;
+    FirstExamples<examplesKept, FieldDifference> fieldDifferences;
     // Longs at which a call crashed, hung or ended the process once and none did when their
     // calls were made again, so that no one function can be blamed: they fail the check.
-    FirstExamples<examplesKept> notRepeated;
+    FirstExamples<examplesKept, Failure> notRepeated;
     std::uint64_t longs = 0;
     unsigned jobs = 0;
     double seconds = 0.0;
@@ -143,10 +143,10 @@ bool alike(const CheckReport& report);
 // 166 (A6), old 165 (A5)"), a field that differs from our rule, and a call under no function
 // that did not return once ("a call of Long 74565 crashed (signal 11); none did when its calls
 // were made again").
-std::string exampleText(Function function, const Example& example);
+std::string failureText(Function function, const Failure& failure);
 std::string differenceText(Function function, const Difference& difference);
-std::string fieldDifferenceText(const Example& difference);
-std::string notRepeatedText(const Example& example);
+std::string fieldDifferenceText(const FieldDifference& difference);
+std::string notRepeatedText(const Failure& failure);
 
 // Why a function is not compared ("in the earlier build", where it is missing), or nothing
 // when it is.

@@ -371,10 +371,10 @@ int runWorkerProcess(const Options& options, Board& board, Slot& slot, const Wor
         if (start.compared[f]) {
             earlierAddresses[f] = earlier.addresses[f];
         }
-        if (resume && resume->locate && resume->calls[f]) {
+        if (resume && resume->locate && resume->called[f]) {
             locating[f] = load.addresses[f];
         }
-        if (resume && resume->locate && resume->comparisons[f]) {
+        if (resume && resume->locate && resume->compared[f]) {
             locatingEarlier[f] = earlier.addresses[f];
         }
     }
@@ -464,7 +464,7 @@ std::string probeLibraries(const Options& options, CheckReport& report, Children
 
 // A call of lobyte or hibyte with the first Long in sweep order that gave its word, whichever
 // worker called it.
-Example atFirstLong(const Board& board, std::size_t byte, Example example) {
+Failure atFirstLong(const Board& board, std::size_t byte, Failure example) {
     const WordFirsts& firsts = board.byteFirsts[byte];
     const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
     if (key != WordMemo::noKey && firsts.met(key) && firsts.first(key) < example.order) {
@@ -478,13 +478,14 @@ Example atFirstLong(const Board& board, std::size_t byte, Example example) {
 
 // lobyte's or hibyte's wrong answers, each with the first Long in sweep order that gave its
 // word: made again from what the board kept.
-FirstExamples<examplesKept> inSweepOrder(const Board& board, std::size_t byte,
-                                         const FirstExamples<examplesKept>& found) {
+FirstExamples<examplesKept, Failure>
+inSweepOrder(const Board& board, std::size_t byte,
+             const FirstExamples<examplesKept, Failure>& found) {
     const WordFirsts& firsts = board.byteFirsts[byte];
-    FirstExamples<examplesKept> examples;
+    FirstExamples<examplesKept, Failure> examples;
     examples.count = found.count;
     for (std::uint32_t i = 0; i < found.kept; ++i) {
-        const Example& example = found.first[i];
+        const Failure& example = found.first[i];
         if (WordMemo::keyOf(example.arguments[0]) == WordMemo::noKey) {
             examples.insert(example);
         }
@@ -494,7 +495,7 @@ FirstExamples<examplesKept> inSweepOrder(const Board& board, std::size_t byte,
             continue;
         }
         const std::uint32_t word = WordMemo::wordOf(key);
-        Example example;
+        Failure example;
         example.order = ~std::uint64_t{0}; // atFirst gives the place
         example.arguments = {word};
         example.expected = byteOfWord(byte == 0 ? Function::lobyte : Function::hibyte, word);
@@ -769,7 +770,7 @@ private:
     void vanished(std::size_t i) {
         Board& board = *board_;
         const Pending& first = pending_[i];
-        Example example = interruptedCall(board, slots_[i], first.item, first.at);
+        Failure example{interruptedCall(board, slots_[i], first.item, first.at)};
         example.outcome = Ending::vanished;
         example.first = first.end.ending;
         example.status = first.end.status;
@@ -790,7 +791,7 @@ private:
         const Function function = functionAt(board, item, at);
         const ItemKind kind = kindOf(board, item);
         if (kind == ItemKind::sweep || kind == ItemKind::field) {
-            Example example = interruptedCall(board, slot, item, at);
+            Failure example{interruptedCall(board, slot, item, at)};
             example.outcome = ended.end.ending;
             example.status = ended.end.status;
             ++slot.tally.failures[index(function)].count;
@@ -933,7 +934,7 @@ private:
             if (calledPerWord(which)) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
                 function.failures = inSweepOrder(*board_, byte, total.failures[f]);
-                for (Example& example : function.unreturned) {
+                for (Failure& example : function.unreturned) {
                     example = atFirstLong(*board_, byte, example);
                 }
                 function.words = runsOf((*board_).byteMemo[byte]);
@@ -941,7 +942,7 @@ private:
             }
             // Found as the workers ended, which is not the order of the sweep.
             std::sort(function.unreturned.begin(), function.unreturned.end(),
-                      [](const Example& a, const Example& b) { return a.order < b.order; });
+                      [](const Failure& a, const Failure& b) { return a.order < b.order; });
         }
         report_.fieldCalls = total.fieldCalls;
         report_.notRepeated = notRepeated_;
@@ -975,9 +976,9 @@ private:
     // What the supervisor finds about a worker that is still at work.
     Tally found_;
     CompareTally foundCompared_;
-    FirstExamples<examplesKept> notRepeated_;
+    FirstExamples<examplesKept, Failure> notRepeated_;
     // The calls that did not return, where contracts are checked.
-    std::array<std::vector<Example>, functionCount> unreturned_{};
+    std::array<std::vector<Failure>, functionCount> unreturned_{};
     std::size_t running_ = 0;
     std::uint64_t totalPositions_ = 0;
 };

@@ -156,7 +156,7 @@ private:
         if (!compared_[index(function)]) {
             return;
         }
-        const Example call = interruptedCall(board_, slot_, item, at);
+        const Call call = interruptedCall(board_, slot_, item, at);
         // Counted now, as the positions before this worker's are: whether or not it returns.
         addCompared(compareTally_, board_, item, at, at + 1, compared_);
         slot_.at.store(at | earlierCall, std::memory_order_relaxed);
@@ -186,7 +186,7 @@ private:
         }
     }
 
-    [[gnu::cold, gnu::noinline]] void differed(const Example& call, std::uint64_t order,
+    [[gnu::cold, gnu::noinline]] void differed(const Call& call, std::uint64_t order,
                                                Function function, Share share,
                                                std::uint32_t current,
                                                std::uint32_t earlier) noexcept {
@@ -281,10 +281,10 @@ private:
         }
     }
 
-    // A call being made for one Long. A resumed Long, which starts at the stage after the one
+    // The calls being made for one Long. A resumed Long, which starts at the stage after the one
     // that never returned, marks each call; any other marks only the Long, and the calls of
     // lobyte and hibyte, which are not made at every Long.
-    template <bool Resumed, bool Comparing> struct Call {
+    template <bool Resumed, bool Comparing> struct LongCalls {
         Sweeper& sweeper;
         std::int32_t value;
         std::uint64_t at;
@@ -328,15 +328,15 @@ private:
                                              std::array<std::uint32_t, 4> arguments,
                                              std::uint32_t expected, std::uint32_t got,
                                              Ending outcome) noexcept {
-        Example example;
-        example.order = order;
-        example.value = value;
-        example.arguments = arguments;
-        example.expected = expected;
-        example.got = got;
-        example.stage = stage;
-        example.outcome = outcome;
-        tally_.failures[index(functionOf(stage))].add(example);
+        Failure failure;
+        failure.order = order;
+        failure.value = value;
+        failure.arguments = arguments;
+        failure.expected = expected;
+        failure.got = got;
+        failure.stage = stage;
+        failure.outcome = outcome;
+        tally_.failures[index(functionOf(stage))].add(failure);
         tally_.latest[index(functionOf(stage))].note(order);
     }
 
@@ -345,7 +345,7 @@ private:
     template <bool Resumed, bool Comparing>
     [[gnu::always_inline]] void checkLong(std::int32_t value, std::uint64_t at,
                                           std::uint64_t orderBase, unsigned fromStage) noexcept {
-        Call<Resumed, Comparing> call{*this, value, at, orderBase, fromStage};
+        LongCalls<Resumed, Comparing> call{*this, value, at, orderBase, fromStage};
         if constexpr (!Resumed) {
             call.markLong();
         }
@@ -360,7 +360,7 @@ private:
     }
 
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void stageCall(Call<Resumed, Comparing>& call,
+    [[gnu::always_inline]] void stageCall(LongCalls<Resumed, Comparing>& call,
                                           std::array<std::uint32_t, 2>& words) noexcept {
         constexpr Function function = functionOf(stage);
         if constexpr (function == Function::DwordFromBytes) {
@@ -387,7 +387,7 @@ private:
 
     // The earlier build's call of a stage, with the current build's answer `got`.
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void compareStage(Call<Resumed, Comparing>& call,
+    [[gnu::always_inline]] void compareStage(LongCalls<Resumed, Comparing>& call,
                                              const std::array<std::uint32_t, 4>& arguments,
                                              std::uint32_t got) noexcept {
         if constexpr (Comparing) {
@@ -403,11 +403,11 @@ private:
             }
             const std::uint32_t earlier = keptOf(function, makeCall(earlier_, function, arguments));
             if (earlier != current) [[unlikely]] {
-                Example example;
-                example.value = call.value;
-                example.arguments = arguments;
-                example.stage = stage;
-                differed(example, call.orderBase + at, function, Share::ofRange, current, earlier);
+                Call made;
+                made.value = call.value;
+                made.arguments = arguments;
+                made.stage = stage;
+                differed(made, call.orderBase + at, function, Share::ofRange, current, earlier);
             }
         } else {
             static_cast<void>(call);
@@ -417,7 +417,7 @@ private:
     }
 
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void reassemblyCall(Call<Resumed, Comparing>& call) noexcept {
+    [[gnu::always_inline]] void reassemblyCall(LongCalls<Resumed, Comparing>& call) noexcept {
         if (bindings_.dwordFromBytes == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
@@ -434,7 +434,7 @@ private:
     }
 
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void byteCall(Call<Resumed, Comparing>& call,
+    [[gnu::always_inline]] void byteCall(LongCalls<Resumed, Comparing>& call,
                                          ByteFunction function) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
@@ -450,7 +450,8 @@ private:
 
     // The word as the word function returns it, all 32 bits, or ours when it is missing.
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] std::uint32_t word(Call<Resumed, Comparing>& call, WordFunction function,
+    [[gnu::always_inline]] std::uint32_t word(LongCalls<Resumed, Comparing>& call,
+                                              WordFunction function,
                                               std::uint32_t expected) noexcept {
         constexpr std::size_t which = functionOf(stage) == Function::loword ? 0 : 1;
         if constexpr (Resumed) {
@@ -478,7 +479,7 @@ private:
     // `right` holds the words already answered right; any other word that has a memo key goes
     // to metWord, which calls it if no worker has.
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void wordByte(Call<Resumed, Comparing>& call, ByteFunction function,
+    [[gnu::always_inline]] void wordByte(LongCalls<Resumed, Comparing>& call, ByteFunction function,
                                          const WordMemo& right, std::uint32_t word,
                                          std::uint32_t expected) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
@@ -579,11 +580,11 @@ private:
             slot_.at.store(at, std::memory_order_relaxed);
             const std::uint32_t got = bits(bindings_.parseDword(value, arguments[1], arguments[2]));
 
-            Example example;
-            example.order = orderBase + at;
-            example.value = value;
-            example.arguments = arguments;
-            example.got = got;
+            Failure made;
+            made.order = orderBase + at;
+            made.value = value;
+            made.arguments = arguments;
+            made.got = got;
             if (at % 2 == 0) {
                 ++tally_.fieldCalls;
                 lastClean_ = got;
@@ -592,14 +593,14 @@ private:
                     bits(referenceField(value, static_cast<std::uint8_t>(pair >> 8U),
                                         static_cast<std::uint8_t>(pair & 0xFFU)));
                 if (got != ours) [[unlikely]] {
-                    example.expected = ours;
-                    tally_.fieldDifferences.add(example);
+                    tally_.fieldDifferences.add(
+                        {made.order, value, arguments[1], arguments[2], ours, got});
                 }
             } else if (at != startAt && got != lastClean_) [[unlikely]] {
                 // The clean call just before gave the answer this one should give.
-                example.expected = lastClean_;
-                example.outcome = Ending::garbageCounted;
-                failures.add(example);
+                made.expected = lastClean_;
+                made.outcome = Ending::garbageCounted;
+                failures.add(made);
             }
             if (comparing) {
                 slot_.currentAnswer.store(got, std::memory_order_relaxed);
@@ -607,7 +608,7 @@ private:
                 const std::uint32_t earlier =
                     bits(earlier_.parseDword(value, arguments[1], arguments[2]));
                 if (earlier != got) [[unlikely]] {
-                    differed(example, orderBase + at, Function::ParseDword, Share::sampled, got,
+                    differed(made, orderBase + at, Function::ParseDword, Share::sampled, got,
                              earlier);
                 }
             }
@@ -802,9 +803,9 @@ Function functionAt(const Board& board, std::uint64_t item, std::uint64_t at) no
     }
 }
 
-Example interruptedCall(const Board& board, const Slot& slot, std::uint64_t item,
-                        std::uint64_t at) noexcept {
-    Example example;
+Call interruptedCall(const Board& board, const Slot& slot, std::uint64_t item,
+                     std::uint64_t at) noexcept {
+    Call example;
     switch (kindOf(board, item)) {
     case ItemKind::sweep: {
         const std::uint64_t k = at / stagesPerLong;

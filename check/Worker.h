@@ -19,8 +19,8 @@ struct Resume {
     // to find the one that does not return, before checking on from there.
     bool locate = false;
     // When locating: the functions that the worker it replaces called, and compared.
-    Called calls{};
-    Called comparisons{};
+    Called called{};
+    Called compared{};
     // The current build's call just before `at` did not return, as `current` says: make the
     // earlier build's call of the same input first, and hold the two against each other.
     bool earlierFirst = false;
@@ -60,8 +60,8 @@ void runWorker(Board& board, Slot& slot, const Bindings& bindings, const Binding
 
 // The call at a position of an item, as a report shows it when that call never returned; the
 // position without the marks' flags.
-Example interruptedCall(const Board& board, const Slot& slot, std::uint64_t item,
-                        std::uint64_t at) noexcept;
+Call interruptedCall(const Board& board, const Slot& slot, std::uint64_t item,
+                     std::uint64_t at) noexcept;
 Function functionAt(const Board& board, std::uint64_t item, std::uint64_t at) noexcept;
 
 } // namespace check
