@@ -1,10 +1,11 @@
 #pragma once
 
-// The memory that the supervising process shares with its workers: the queue of work, each
-// worker's place in it, what each worker has found, and the words whose bytes are already
-// checked.
+// The memory that the supervising process shares with its workers: the plan of the work and
+// how far the queue has got, each worker's place in it, what each worker has found, and the
+// words whose bytes are already checked.
 
 #include "Compare.h"
+#include "Plan.h"
 #include "Tally.h"
 
 #include <array>
@@ -153,31 +154,8 @@ private:
     std::array<std::atomic<std::uint8_t>, WordMemo::keys> got_{};
 };
 
-// What an item of the queue holds.
-enum class ItemKind : std::uint8_t {
-    sweep,      // Longs of the range, every call checked, and compared when comparing
-    field,      // a Long of fieldLongs(): ParseDword with every start and length
-    word,       // lobyte or hibyte, compared on every word
-    extraField, // a Long of --parse-longs N, ParseDword compared with every start and length
-    everyLong,  // Longs of the range, ParseDword compared on the small fields
-};
-
 struct Board {
-    // The sweep's Longs first (sweepItems items of sweepItemLongs each, the last maybe
-    // shorter), then one item per Long of the ParseDword set, then the comparison's own items
-    // in the order of ItemKind.
-    std::int64_t first = 0;
-    std::uint64_t longs = 0;
-    std::uint64_t sweepItemLongs = 1;
-    std::uint64_t sweepItems = 0;
-    std::uint64_t fieldItems = 0;
-    std::uint64_t wordItems = 0;
-    std::uint64_t extraFieldItems = 0;
-    std::uint64_t everyLongLongs = 0;
-    std::uint64_t everyLongItemLongs = 1;
-    std::uint64_t everyLongItems = 0;
-    std::uint64_t items = 0;
-
+    Plan plan;
     std::atomic<std::uint64_t> nextItem{0};
     std::atomic<std::uint64_t> positionsDone{0}; // for the progress bar
     // Functions no longer called, after crashing or hanging too often; read at a worker's start.

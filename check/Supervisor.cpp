@@ -469,8 +469,7 @@ Failure atFirstLong(const Board& board, std::size_t byte, Failure example) {
     const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
     if (key != WordMemo::noKey && firsts.met(key) && firsts.first(key) < example.order) {
         example.order = firsts.first(key);
-        example.value = static_cast<std::int32_t>(
-            board.first + static_cast<std::int64_t>(example.order / stagesPerLong));
+        example.value = board.plan.sweepLongAt(example.order);
         example.stage = static_cast<Stage>(example.order % stagesPerLong);
     }
     return example;
@@ -578,37 +577,22 @@ public:
 
 private:
     void plan() {
-        Board& board = *board_;
-        const bool sweepCalls = [&] {
-            for (std::size_t f = 0; f < functionCount; ++f) {
-                if (static_cast<Function>(f) != Function::ParseDword && present(f)) {
-                    return true;
-                }
-            }
-            return false;
-        }();
-        board.first = options_.first;
-        board.longs = sweepCalls ? report_.longs : 0;
-        const std::uint64_t perJob = board.longs / (std::uint64_t{report_.jobs} * 32U) + 1;
-        board.sweepItemLongs = std::clamp<std::uint64_t>(perJob, 1024, std::uint64_t{1} << 22U);
-        board.sweepItems = (board.longs + board.sweepItemLongs - 1) / board.sweepItemLongs;
-        board.fieldItems = present(index(Function::ParseDword)) ? fieldLongs().size() : 0;
+        Work work;
+        for (std::size_t f = 0; f < functionCount; ++f) {
+            work.sweepCalls =
+                work.sweepCalls || (static_cast<Function>(f) != Function::ParseDword && present(f));
+        }
         const ComparisonReport& comparison = report_.comparison;
-        board.wordItems =
-            comparison.compared(Function::lobyte) || comparison.compared(Function::hibyte) ? 2 : 0;
-        const bool parseDwordCompared = comparison.compared(Function::ParseDword);
-        board.extraFieldItems = parseDwordCompared ? options_.parseLongs : 0;
-        board.everyLongLongs = parseDwordCompared && options_.parseLongsAll ? report_.longs : 0;
-        // A few milliseconds of work each, so that the queue is not what the workers wait on.
-        board.everyLongItemLongs = 4096;
-        board.everyLongItems =
-            (board.everyLongLongs + board.everyLongItemLongs - 1) / board.everyLongItemLongs;
-        board.items = board.sweepItems + board.fieldItems + board.wordItems +
-                      board.extraFieldItems + board.everyLongItems;
-        totalPositions_ = board.longs * stagesPerLong + board.fieldItems * fieldCallsPerLong +
-                          board.wordItems * comparedWords +
-                          board.extraFieldItems * fieldCallsPerLong +
-                          board.everyLongLongs * everyLongPairs;
+        work.first = options_.first;
+        work.longs = report_.longs;
+        work.jobs = report_.jobs;
+        work.fieldChecked = present(index(Function::ParseDword));
+        work.wordsCompared =
+            comparison.compared(Function::lobyte) || comparison.compared(Function::hibyte);
+        work.fieldCompared = comparison.compared(Function::ParseDword);
+        work.parseLongs = options_.parseLongs;
+        work.parseLongsAll = options_.parseLongsAll;
+        (*board_).plan = Plan::of(work);
         workers_.resize(report_.jobs);
         pending_.resize(report_.jobs);
     }
@@ -768,17 +752,28 @@ private:
     // the worker checks it again from its start, counting its calls. The worker is still at
     // work, so what is found here is kept apart from its tallies.
     void vanished(std::size_t i) {
-        Board& board = *board_;
         const Pending& first = pending_[i];
-        Failure example{interruptedCall(board, slots_[i], first.item, first.at)};
+        Failure example{callAt(slots_[i], first.item, first.at)};
         example.outcome = Ending::vanished;
         example.first = first.end.ending;
         example.status = first.end.status;
         notRepeated_.add(example);
-        addCalls(found_, board, first.item, first.segmentStart, first.at, first.called);
-        addCompared(foundCompared_, board, first.item, first.segmentStart, first.at,
-                    first.compared);
-        board.positionsDone.fetch_add(first.at - first.segmentStart, std::memory_order_relaxed);
+        settled(found_, foundCompared_, first,
+                (*board_).plan.settle(first.item, first.segmentStart, first.at));
+    }
+
+    // The call at a position of a worker's item, with the words that lobyte and hibyte were
+    // given.
+    Call callAt(const Slot& slot, std::uint64_t item, std::uint64_t at) const noexcept {
+        return (*board_).plan.callAt(item, at,
+                                     {slot.words[0].load(std::memory_order_relaxed),
+                                      slot.words[1].load(std::memory_order_relaxed)});
+    }
+
+    // What a worker made of its item up to where it ended, counted as it would have counted it.
+    void settled(Tally& tally, CompareTally& compare, const Pending& ended, const Counts& counts) {
+        counts.addTo(tally, compare, ended.called, ended.compared);
+        (*board_).positionsDone.fetch_add(counts.positions, std::memory_order_relaxed);
     }
 
     // The checked build's call at `ended.at` did not return: a failure of its function where
@@ -786,12 +781,12 @@ private:
     // of the same input is made next, by the worker that takes over.
     Resume interrupted(Slot& slot, const Pending& ended) {
         Board& board = *board_;
+        const Plan& plan = board.plan;
         const std::uint64_t item = ended.item;
         const std::uint64_t at = ended.at;
-        const Function function = functionAt(board, item, at);
-        const ItemKind kind = kindOf(board, item);
-        if (kind == ItemKind::sweep || kind == ItemKind::field) {
-            Failure example{interruptedCall(board, slot, item, at)};
+        const Function function = plan.functionAt(item, at);
+        if (plan.checksContracts(item)) {
+            Failure example{callAt(slot, item, at)};
             example.outcome = ended.end.ending;
             example.status = ended.end.status;
             ++slot.tally.failures[index(function)].count;
@@ -800,13 +795,11 @@ private:
         if (++interruptions_[index(function)] >= interruptionsTaken) {
             board.stopped[index(function)].store(true, std::memory_order_relaxed);
         }
-        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
-        addCompared(slot.compare, board, item, ended.segmentStart, at, ended.compared);
-        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        settled(slot.tally, slot.compare, ended, plan.settle(item, ended.segmentStart, at));
+        settled(slot.tally, slot.compare, ended, plan.settleCall(item, at, Build::current));
         Resume resume{item, at + 1};
-        // lobyte and hibyte are compared on every word in items of their own, not in the sweep.
         if (ended.compared[index(function)] &&
-            !(kind == ItemKind::sweep && calledPerWord(function))) {
+            plan.settleCall(item, at, Build::earlier).compared[index(function)] != 0) {
             resume.earlierFirst = true;
             resume.current = Answer{0, ended.end.status, ended.end.ending};
         }
@@ -821,26 +814,25 @@ private:
         Slot& slot = shared_.slot(i);
         const std::uint64_t item = ended.item;
         const std::uint64_t at = ended.at;
-        const Function function = functionAt(board, item, at);
+        const Plan& plan = board.plan;
+        const Function function = plan.functionAt(item, at);
         const WorkerStart& started = shared_.start(i);
         const bool madeFirst = started.resumed && started.resume.earlierFirst &&
                                started.resume.item == item && started.resume.at == at + 1;
         Difference difference;
-        difference.call = interruptedCall(board, slot, item, at);
+        difference.call = callAt(slot, item, at);
         difference.order = difference.call.order;
         difference.answers[index(Build::current)] =
             madeFirst ? started.resume.current
                       : Answer{slot.currentAnswer.load(std::memory_order_relaxed)};
         difference.answers[index(Build::earlier)] = Answer{0, ended.end.status, ended.end.ending};
-        slot.compare.differences[index(shareOf(board, item))][index(function)].add(difference);
+        slot.compare.differences[index(plan.shareOf(item))][index(function)].add(difference);
         if (++earlierInterruptions_[index(function)] >= interruptionsTaken) {
             board.earlierStopped[index(function)].store(true, std::memory_order_relaxed);
         }
         // Of a call that the worker made first, the checked build's call was counted when it did
         // not return, and the input compared by the worker as it made this one.
-        addCalls(slot.tally, board, item, ended.segmentStart, at + 1, ended.called);
-        addCompared(slot.compare, board, item, ended.segmentStart, at + 1, ended.compared);
-        board.positionsDone.fetch_add(at + 1 - ended.segmentStart, std::memory_order_relaxed);
+        settled(slot.tally, slot.compare, ended, plan.settle(item, ended.segmentStart, at + 1));
         return Resume{item, at + 1};
     }
 
@@ -875,7 +867,8 @@ private:
     }
 
     double doneFraction() {
-        if (totalPositions_ == 0) {
+        const std::uint64_t total = (*board_).plan.positions();
+        if (total == 0) {
             return 1.0;
         }
         std::uint64_t done = (*board_).positionsDone.load(std::memory_order_relaxed);
@@ -887,7 +880,7 @@ private:
                 done += at - start;
             }
         }
-        return std::min(1.0, static_cast<double>(done) / static_cast<double>(totalPositions_));
+        return std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
     }
 
     std::string stopAll(std::string error) {
@@ -900,19 +893,6 @@ private:
         }
         running_ = 0;
         return error;
-    }
-
-    // The calls of a function that checking every Long of the range takes: lobyte and hibyte,
-    // called once per word, at least one.
-    std::uint64_t callsDue(Function function) const {
-        const Board& board = *board_;
-        if (function == Function::ParseDword) {
-            return board.fieldItems * fieldCallsPerLong;
-        }
-        if (calledPerWord(function)) {
-            return board.longs != 0 ? 1 : 0;
-        }
-        return board.longs * callsPerLong(function);
     }
 
     void collect() {
@@ -929,7 +909,8 @@ private:
             function.failures = total.failures[f];
             function.unreturned = unreturned_[f];
             if (function.present && !function.stopped) {
-                function.uncalled = callsDue(which) - std::min(callsDue(which), function.calls);
+                const std::uint64_t due = (*board_).plan.callsDue(which);
+                function.uncalled = due - std::min(due, function.calls);
             }
             if (calledPerWord(which)) {
                 const std::size_t byte = which == Function::lobyte ? 0 : 1;
@@ -980,7 +961,6 @@ private:
     // The calls that did not return, where contracts are checked.
     std::array<std::vector<Failure>, functionCount> unreturned_{};
     std::size_t running_ = 0;
-    std::uint64_t totalPositions_ = 0;
 };
 
 // The files on the loader's search path that it passed over, for the libraries it searched
