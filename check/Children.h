@@ -22,8 +22,8 @@
 // output.
 
 #include "Ending.h"
+#include "LibraryOutput.h"
 #include "Options.h"
-#include "Report.h"
 
 #include <array>
 #include <chrono>

@@ -5,6 +5,7 @@
 
 #include "Compare.h"
 #include "Ending.h"
+#include "LibraryOutput.h"
 #include "LoadDiagnostics.h"
 #include "Options.h"
 #include "Tally.h"
@@ -69,13 +70,6 @@ struct FunctionReport {
     // them whose byte was wrong, so that reports of disjoint ranges count each word once.
     WordRuns words;
     WordRuns failedWords;
-};
-
-// What the libraries wrote to standard output and error in the processes that loaded them:
-// kept out of the report, but said.
-struct LibraryOutput {
-    std::uint64_t bytes = 0;
-    std::string firstLine; // as written, without its newline, cut short when long
 };
 
 // The checked builds held against earlier ones, where any are given.

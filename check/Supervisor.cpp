@@ -1035,10 +1035,6 @@ std::optional<double> timeFieldPairs(const Options& options, Children& children)
 
 } // namespace
 
-unsigned coresAvailable() noexcept {
-    return processorsAvailable();
-}
-
 int runChild(const Options& options, SharedMemory& memory, const ChildTask& task) noexcept {
     // A task that does not fit its memory comes from no checker: nothing is touched.
     constexpr int notATask = 125;
@@ -1080,13 +1076,13 @@ CheckReport runCheck(const Options& options, const std::function<void(double)>& 
     report.error = probeLibraries(options, report, children);
     lookAtSearchPath(options, report);
     if (report.error.empty()) {
-        report.jobs = options.jobs != 0 ? options.jobs : coresAvailable();
+        report.jobs = options.jobs != 0 ? options.jobs : processorsAvailable();
         if (options.parseLongsAll && estimated &&
             report.comparison.compared(Function::ParseDword)) {
             if (const std::optional<double> perPair = timeFieldPairs(options, children)) {
                 // The small fields of every Long are nearly all of the work.
                 const double pairs = static_cast<double>(report.longs * everyLongPairs);
-                estimated(pairs * *perPair / std::min<double>(report.jobs, coresAvailable()));
+                estimated(pairs * *perPair / std::min<double>(report.jobs, processorsAvailable()));
             }
         }
         const auto started = Clock::now();

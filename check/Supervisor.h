@@ -21,6 +21,4 @@ constexpr std::uint64_t interruptionsTaken = 16;
 CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
                      const std::function<void(double)>& estimated = {});
 
-unsigned coresAvailable() noexcept;
-
 } // namespace check
