@@ -3,6 +3,7 @@
 #include "Board.h"
 #include "Children.h"
 #include "Convention.h"
+#include "HangWatch.h"
 #include "Libraries.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
@@ -27,9 +28,6 @@ namespace check {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr auto progressInterval = std::chrono::milliseconds(100);
 
 // Objects in the memory that the children share. A process that a library ended never runs a
@@ -153,55 +151,6 @@ std::array<LibraryLoad, loadCount> loadAll(const Options& options,
     return loads;
 }
 
-// How long a child has stayed at one point of its work, held against the time limit. The time
-// it spent ready to run but waiting for a processor is taken off: a starved machine is not a
-// library that hangs. Time asleep, blocked or stopped counts in full. The system adds up a wait
-// only when the child gets a processor again, so a child that is ready to run and has not run
-// since the last look is waiting now, and is not judged until it has run. The numbers are read
-// only once the child has stood still for a poll, so the sweep's own pace costs nothing.
-class Stillness {
-public:
-    void moved(Clock::time_point now) noexcept {
-        since_ = now;
-        from_.reset();
-        lastRan_ = notRead;
-        read_ = false;
-    }
-
-    bool over(Clock::time_point now, std::chrono::duration<double> limit, const Children& children,
-              ChildId child) noexcept {
-        if (!read_) {
-            from_ = children.scheduling(child);
-            read_ = true;
-        }
-        const auto wall = now - since_;
-        if (wall <= limit) {
-            return false;
-        }
-        const auto at = from_ ? children.scheduling(child) : std::nullopt;
-        if (!at || at->waited < from_->waited) {
-            return true;
-        }
-        const bool waitingNow = at->runnable && (lastRan_ == notRead || at->ran == lastRan_);
-        lastRan_ = at->ran;
-        return !waitingNow && wall - (at->waited - from_->waited) > limit;
-    }
-
-private:
-    Clock::time_point since_ = Clock::now();
-    std::optional<Children::Scheduling> from_;
-    static constexpr std::chrono::nanoseconds notRead{-1};
-    std::chrono::nanoseconds lastRan_ = notRead; // at the last look past the limit
-    bool read_ = false;
-};
-
-// How a child ended: as it was reaped, or hung when it was killed for standing still longer
-// than the time limit.
-End endOf(const End& reaped, bool killedForHang, double timeLimit) noexcept {
-    return killedForHang ? End{Ending::hung, static_cast<std::int32_t>(timeLimit * 1000.0)}
-                         : reaped;
-}
-
 // Waits for a child that loads the libraries, killing it when one load takes longer than the
 // time limit, and, with `callsFollow`, when what it calls after its loads does, and with
 // `unloading`, when one unload does.
@@ -209,30 +158,23 @@ End waitForProbe(ChildId probe, const std::atomic<std::uint32_t>& loading, doubl
                  Children& children, bool callsFollow = false,
                  const std::atomic<std::uint32_t>* unloading = nullptr) {
     const auto limit = std::chrono::duration<double>(seconds);
-    const auto stage = [&] {
-        return std::pair{loading.load(std::memory_order_acquire),
-                         unloading != nullptr ? unloading->load(std::memory_order_acquire) : 0U};
+    const auto marker = [&]() -> Marker {
+        return {loading.load(std::memory_order_acquire),
+                unloading != nullptr ? unloading->load(std::memory_order_acquire) : 0U, 0};
     };
-    std::pair<std::uint32_t, std::uint32_t> last = stage();
-    Stillness still;
-    bool killed = false;
+    HangWatch watch(probe, marker());
     for (;;) {
         while (const auto ended = children.ended()) {
             if (ended->first == probe) {
-                return endOf(ended->second, killed, seconds);
+                return watch.ended(ended->second, seconds);
             }
         }
         // Only the libraries' code is held to the limit: the rest is our own.
-        if (const auto now = stage(); now != last) {
-            last = now;
-            still.moved(Clock::now());
-        } else if (!killed &&
-                   (inLoad(now.first) || (callsFollow && now.first == allLoaded) ||
-                    inLoad(now.second)) &&
-                   still.over(Clock::now(), limit, children, probe)) {
-            children.kill(probe);
-            killed = true;
-        }
+        const Marker now = marker();
+        const auto load = static_cast<std::uint32_t>(now[0]);
+        const auto unload = static_cast<std::uint32_t>(now[1]);
+        watch.look(now, inLoad(load) || (callsFollow && load == allLoaded) || inLoad(unload),
+                   Clock::now(), limit, children);
         children.readOutput(pollInterval);
     }
 }
@@ -521,11 +463,7 @@ WordRuns runsOf(const WordMemo& memo) {
 
 struct Worker {
     ChildId id = 0; // 0 when none is at work
-    Stillness still;
-    std::uint32_t lastLoading = 0;
-    std::uint64_t lastItem = notStarted;
-    std::uint64_t lastAt = notStarted;
-    bool killedForHang = false;
+    HangWatch watch;
     Called called{}; // what it calls at every position, as its calls are counted
     Called compared{};
     bool locating = false;
@@ -650,7 +588,8 @@ private:
             worker.called[f] = called[f] && !calledPerWord(function);
             worker.compared[f] = compared[f];
         }
-        worker.still.moved(Clock::now());
+        // Loading nothing yet, at no call.
+        worker.watch = HangWatch(*child, {0, notStarted, notStarted});
         ++running_;
         return true;
     }
@@ -670,7 +609,6 @@ private:
             }
             --running_;
             Worker& worker = workers_[i];
-            const bool hung = worker.killedForHang;
             const Called called = worker.called;
             const Called compared = worker.compared;
             worker.id = 0;
@@ -692,7 +630,7 @@ private:
             }
             const std::uint64_t item = slot.item.load(std::memory_order_relaxed);
             const std::uint64_t mark = slot.at.load(std::memory_order_relaxed);
-            const End ended = endOf(child->second, hung, options_.timeLimit);
+            const End ended = worker.watch.ended(child->second, options_.timeLimit);
             if (const std::uint32_t loading = slot.loading.load(std::memory_order_acquire);
                 inLoad(loading)) {
                 loadFailed(report_, libraryAt(loading), ended, options_.timeLimit, true);
@@ -841,7 +779,7 @@ private:
         const auto limit = std::chrono::duration<double>(options_.timeLimit);
         for (std::size_t i = 0; i < workers_.size(); ++i) {
             Worker& worker = workers_[i];
-            if (worker.id == 0 || worker.killedForHang) {
+            if (worker.id == 0 || worker.watch.killed()) {
                 continue;
             }
             if (worker.locating && slots_[i].located.load(std::memory_order_acquire)) {
@@ -853,16 +791,8 @@ private:
             const std::uint64_t at = slots_[i].at.load(std::memory_order_relaxed);
             // Each load, like each call, is held to the time limit; the time before, between and
             // after them is our own code's, which a busy machine may hold up.
-            if (loading != worker.lastLoading || item != worker.lastItem || at != worker.lastAt) {
-                worker.lastLoading = loading;
-                worker.lastItem = item;
-                worker.lastAt = at;
-                worker.still.moved(now);
-            } else if ((at != notStarted || inLoad(loading)) &&
-                       worker.still.over(now, limit, children_, worker.id)) {
-                children_.kill(worker.id);
-                worker.killedForHang = true;
-            }
+            worker.watch.look({loading, item, at}, at != notStarted || inLoad(loading), now, limit,
+                              children_);
         }
     }
 
