@@ -75,6 +75,11 @@ struct Slot {
     std::array<std::atomic<bool>, functionCount> otherExports{};
     Tally tally;
     CompareTally compare;
+
+    // The words as the worker last stored them.
+    std::array<std::uint32_t, 2> givenWords() const noexcept {
+        return {words[0].load(std::memory_order_relaxed), words[1].load(std::memory_order_relaxed)};
+    }
 };
 
 // Words whose upper 16 bits are all clear or all set, one bit each: lobyte and hibyte are

@@ -17,9 +17,9 @@
 // children are in a job object that the system closes when the checker ends, however it ends,
 // and that kills every process in it.
 //
-// Either way a child runs `runChild` with the checker's options, the shared memory and its
-// task, and what the children write goes to a pipe that the checker reads, never to its own
-// output.
+// Either way a child runs `runChild` (Tasks.h) with the checker's options, the shared memory
+// and its task, and what the children write goes to a pipe that the checker reads, never to its
+// own output.
 
 #include "Ending.h"
 #include "LibraryOutput.h"
@@ -80,10 +80,6 @@ std::string describeEnd(const End& end);
 // a number).
 const char* crashKey() noexcept;
 std::optional<std::string> crashCodeText(std::int32_t code);
-
-// The supervisor's side of a child, in Supervisor.cpp: the work of a task. Its value is the
-// child's exit status.
-int runChild(const Options& options, SharedMemory& memory, const ChildTask& task) noexcept;
 
 // The program's arguments, without its name, in UTF-8 whatever the system's code page.
 std::vector<std::string> programArguments(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "Children.h"
 #include "Descendants.h"
+#include "Tasks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,7 @@
 #pragma once
 
-// Runs the check: a first child process loads the libraries and says what it found, then
-// worker processes share the sweep. A worker that a library crashed or hung is replaced,
-// the call that did it is counted as a failure of its function, and the sweep goes on after
-// that call.
+// Runs the check: a first child process loads the libraries and says what it found
+// (Loading.h), then worker processes share the sweep (Sweep.h), whose report this is.
 
 #include "Options.h"
 #include "Report.h"

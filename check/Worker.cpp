@@ -89,13 +89,6 @@ private:
         board_.positionsDone.fetch_add(counts.positions, std::memory_order_relaxed);
     }
 
-    // The call at a position, with the words that lobyte and hibyte were given.
-    Call callAt(std::uint64_t item, std::uint64_t at) const noexcept {
-        return plan().callAt(item, at,
-                             {slot_.words[0].load(std::memory_order_relaxed),
-                              slot_.words[1].load(std::memory_order_relaxed)});
-    }
-
     template <bool Comparing> void sweep(std::uint64_t item, std::uint64_t startAt) noexcept {
         const std::uint64_t size = plan().sweepItemSize(item);
         const std::uint64_t orderBase = plan().sweepOrderOf(item, 0);
@@ -118,7 +111,7 @@ private:
         if (!compared_[index(function)]) {
             return;
         }
-        const Call call = callAt(item, at);
+        const Call call = plan().callAt(item, at, slot_.givenWords());
         // Counted now, as the positions before this worker's are: whether or not it returns.
         settled(plan().settleCall(item, at, Build::earlier));
         slot_.at.store(at | earlierCall, std::memory_order_relaxed);
@@ -143,7 +136,8 @@ private:
         slot_.at.store(at | earlierCall, std::memory_order_relaxed);
         const std::uint32_t earlier = keptOf(function, makeCall(earlier_, function, arguments));
         if (current != earlier) [[unlikely]] {
-            differed(callAt(item, at), order, function, share, current, earlier);
+            differed(plan().callAt(item, at, slot_.givenWords()), order, function, share, current,
+                     earlier);
         }
     }
 

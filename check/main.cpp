@@ -11,6 +11,7 @@
 #include "ReportFile.h"
 #include "Sanitize.h"
 #include "Supervisor.h"
+#include "Tasks.h"
 #include "Terminal.h"
 
 #include <cerrno>
