@@ -206,16 +206,8 @@ std::uint64_t countOf(const WordRuns& runs) {
     return count;
 }
 
-WordRuns runsOf(const std::set<std::uint32_t>& keys) {
-    WordRuns runs;
-    for (const std::uint32_t key : keys) {
-        if (!runs.empty() && runs.back()[1] + 1 == key) {
-            runs.back()[1] = key;
-        } else {
-            runs.push_back({key, key});
-        }
-    }
-    return runs;
+WordRuns runsIn(const std::set<std::uint32_t>& keys) {
+    return runsOf(WordMemo::keys, [&keys](std::uint32_t key) { return keys.contains(key); });
 }
 
 // lobyte or hibyte, whose bytes are asked for once per word however many Longs give it: a word
@@ -257,8 +249,8 @@ void joinWordFunction(FunctionReport& into, const std::vector<Piece>& pieces, st
         }
         failed.insert(bad.begin(), bad.end());
     }
-    into.words = runsOf(words);
-    into.failedWords = runsOf(failed);
+    into.words = runsIn(words);
+    into.failedWords = runsIn(failed);
     into.calls = calls + words.size();
     into.failures.count = failures + failed.size();
 }

@@ -54,6 +54,22 @@ struct LibraryReport {
 // Keys of words as WordMemo gives them, as runs from..to, both included.
 using WordRuns = std::vector<std::array<std::uint32_t, 2>>;
 
+// The keys below `keys` of which `has` holds, as runs.
+template <typename Has> WordRuns runsOf(std::uint32_t keys, Has has) {
+    WordRuns runs;
+    for (std::uint32_t key = 0; key < keys; ++key) {
+        if (!has(key)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back()[1] + 1 == key) {
+            runs.back()[1] = key;
+        } else {
+            runs.push_back({key, key});
+        }
+    }
+    return runs;
+}
+
 struct FunctionReport {
     bool present = false;
     bool stopped = false; // no longer called after crashing or hanging too often

@@ -61,19 +61,8 @@ inSweepOrder(const Board& board, std::size_t byte,
     return examples;
 }
 
-WordRuns runsOf(const WordMemo& memo) {
-    WordRuns runs;
-    for (std::uint32_t key = 0; key < WordMemo::keys; ++key) {
-        if (!memo.has(key)) {
-            continue;
-        }
-        if (!runs.empty() && runs.back()[1] + 1 == key) {
-            runs.back()[1] = key;
-        } else {
-            runs.push_back({key, key});
-        }
-    }
-    return runs;
+WordRuns runsIn(const WordMemo& memo) {
+    return runsOf(WordMemo::keys, [&memo](std::uint32_t key) { return memo.has(key); });
 }
 
 struct Worker {
@@ -450,8 +439,8 @@ private:
                 for (Failure& example : function.unreturned) {
                     example = atFirstLong(*board_, byte, example);
                 }
-                function.words = runsOf((*board_).byteMemo[byte]);
-                function.failedWords = runsOf((*board_).byteFailed[byte]);
+                function.words = runsIn((*board_).byteMemo[byte]);
+                function.failedWords = runsIn((*board_).byteFailed[byte]);
             }
             // Found as the workers ended, which is not the order of the sweep.
             std::sort(function.unreturned.begin(), function.unreturned.end(),
