@@ -1,5 +1,6 @@
 #include "Junit.h"
 
+#include "ReportText.h"
 #include "Sanitize.h"
 #include "Supervisor.h"
 #include "Version.h"

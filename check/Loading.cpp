@@ -4,6 +4,7 @@
 #include "HangWatch.h"
 #include "LoadDiagnostics.h"
 #include "PlatformLibrary.h"
+#include "ReportText.h"
 #include "Sanitize.h"
 #include "Sha256.h"
 

@@ -1,7 +1,7 @@
 #include "Merge.h"
 
 #include "Board.h"
-#include "ReadReport.h"
+#include "JsonReport.h"
 #include "Sanitize.h"
 
 #include <algorithm>

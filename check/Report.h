@@ -1,7 +1,7 @@
 #pragma once
 
-// What a check found, and the two forms in which it is written: text for a person, JSON for a
-// program.
+// What a check found, or a join of checks, and the verdicts it gives. Its forms are written
+// in ReportText.h (for a person), JsonReport.h (for a program) and Junit.h (for CI).
 
 #include "Compare.h"
 #include "Ending.h"
@@ -133,44 +133,21 @@ struct CheckReport {
 // The calls a report stands for, from its counts.
 std::uint64_t totalCalls(const CheckReport& report) noexcept;
 
-// How a load of the library failed, in the words of the report; the loader's words when it
-// refused it.
-std::string loadFailureText(const LibraryReport& library);
-// How unloading it failed: "unloading it did not finish within 1.00 s"; empty when it did not.
-std::string unloadFailureText(const LibraryReport& library);
-
 // Every contract holds: all functions present, none failed or left uncalled on a Long, no call
 // that did not return once, both libraries unloaded, and, when the field rule is held
 // strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
 
+// The functions whose contract fails: missing, failed, or not called on every Long.
+std::vector<Function> failing(const CheckReport& report);
+// Both checked libraries were unloaded without a fault.
+bool unloaded(const CheckReport& report) noexcept;
+
+// The functions of a library with an earlier build that are not exported by both, or that
+// the builds answer differently.
+std::vector<Function> differing(const CheckReport& report);
 // The checked builds answer as the earlier ones wherever both were called, and export the same
 // functions; true when no earlier build is given.
 bool alike(const CheckReport& report);
-
-// The lines of a report: a counterexample ("Long 564512345 (0x21A5C659): Byte2(564512345)
-// gave 166 (A6), expected 165 (A5)"), a difference between two builds ("Byte2(564512345): new
-// 166 (A6), old 165 (A5)"), a field that differs from our rule, and a call under no function
-// that did not return once ("a call of Long 74565 crashed (signal 11); none did when its calls
-// were made again").
-std::string failureText(Function function, const Failure& failure);
-std::string differenceText(Function function, const Difference& difference);
-std::string fieldDifferenceText(const FieldDifference& difference);
-std::string notRepeatedText(const Failure& failure);
-
-// Why a function is not compared ("in the earlier build", where it is missing), or nothing
-// when it is.
-std::string notComparedText(const CheckReport& report, Function function);
-
-// The report as a person reads it: the files, then one row per function with its first
-// counterexamples written as the window writes numbers, then the ParseDword field rule.
-std::string textReport(const CheckReport& report, const Options& options);
-
-// The version of the JSON document's layout, which it gives as "format": raised whenever a
-// field changes its meaning or goes.
-constexpr int jsonFormat = 2;
-
-// The same as one JSON document.
-std::string jsonReport(const CheckReport& report, const Options& options);
 
 } // namespace check

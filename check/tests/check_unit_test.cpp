@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "Report.h"
 #include "ReportFile.h"
+#include "ReportText.h"
 #include "Sha256.h"
 #include "Tally.h"
 
