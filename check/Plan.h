@@ -37,9 +37,9 @@ struct Counts {
     Share share = Share::ofRange;
     std::uint64_t positions = 0;
 
-    // Added to the tallies of a worker that calls `called` and compares `compared`.
+    // Added to the tallies of a worker that calls `called` and compares `comparing`.
     void addTo(Tally& tally, CompareTally& compare, const Called& called,
-               const Called& compared) const noexcept;
+               const Called& comparing) const noexcept;
 };
 
 // What a plan is laid out for.

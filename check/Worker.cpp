@@ -83,7 +83,7 @@ public:
 private:
     const Plan& plan() const noexcept { return board_.plan; }
 
-    // The calls and the inputs compared that made positions stand for, and the progress.
+    // Counts what made positions stand for: the calls, the inputs compared, the progress.
     void settled(const Counts& counts) noexcept {
         counts.addTo(tally_, compareTally_, called_, compared_);
         board_.positionsDone.fetch_add(counts.positions, std::memory_order_relaxed);
