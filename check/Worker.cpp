@@ -532,11 +532,13 @@ private:
             slot_.at.store(at, std::memory_order_relaxed);
             const std::uint32_t got = bits(bindings_.parseDword(value, arguments[1], arguments[2]));
 
-            Failure made;
-            made.order = orderBase + at;
-            made.value = value;
-            made.arguments = arguments;
-            made.got = got;
+            const auto call = [&] {
+                Call made;
+                made.order = orderBase + at;
+                made.value = value;
+                made.arguments = arguments;
+                return made;
+            };
             if (at % 2 == 0) {
                 ++tally_.fieldCalls;
                 lastClean_ = got;
@@ -546,13 +548,15 @@ private:
                                         static_cast<std::uint8_t>(pair & 0xFFU)));
                 if (got != ours) [[unlikely]] {
                     tally_.fieldDifferences.add(
-                        {made.order, value, arguments[1], arguments[2], ours, got});
+                        {orderBase + at, value, arguments[1], arguments[2], ours, got});
                 }
             } else if (at != startAt && got != lastClean_) [[unlikely]] {
                 // The clean call just before gave the answer this one should give.
-                made.expected = lastClean_;
-                made.outcome = Ending::garbageCounted;
-                failures.add(made);
+                Failure failure{call()};
+                failure.expected = lastClean_;
+                failure.got = got;
+                failure.outcome = Ending::garbageCounted;
+                failures.add(failure);
             }
             if (comparing) {
                 slot_.currentAnswer.store(got, std::memory_order_relaxed);
@@ -560,7 +564,7 @@ private:
                 const std::uint32_t earlier =
                     bits(earlier_.parseDword(value, arguments[1], arguments[2]));
                 if (earlier != got) [[unlikely]] {
-                    differed(made, orderBase + at, Function::ParseDword, Share::sampled, got,
+                    differed(call(), orderBase + at, Function::ParseDword, Share::sampled, got,
                              earlier);
                 }
             }
