@@ -1,10 +1,11 @@
 #pragma once
 
-// The memory that the supervising process shares with its workers: the queue of work, each
-// worker's place in it, what each worker has found, and the words whose bytes are already
-// checked.
+// The memory that the supervising process shares with its workers: the plan of the work and
+// how far the queue has got, each worker's place in it, what each worker has found, and the
+// words whose bytes are already checked.
 
 #include "Compare.h"
+#include "Plan.h"
 #include "Tally.h"
 
 #include <array>
@@ -74,6 +75,11 @@ struct Slot {
     std::array<std::atomic<bool>, functionCount> otherExports{};
     Tally tally;
     CompareTally compare;
+
+    // The words as the worker last stored them.
+    std::array<std::uint32_t, 2> givenWords() const noexcept {
+        return {words[0].load(std::memory_order_relaxed), words[1].load(std::memory_order_relaxed)};
+    }
 };
 
 // Words whose upper 16 bits are all clear or all set, one bit each: lobyte and hibyte are
@@ -153,31 +159,8 @@ private:
     std::array<std::atomic<std::uint8_t>, WordMemo::keys> got_{};
 };
 
-// What an item of the queue holds.
-enum class ItemKind : std::uint8_t {
-    sweep,      // Longs of the range, every call checked, and compared when comparing
-    field,      // a Long of fieldLongs(): ParseDword with every start and length
-    word,       // lobyte or hibyte, compared on every word
-    extraField, // a Long of --parse-longs N, ParseDword compared with every start and length
-    everyLong,  // Longs of the range, ParseDword compared on the small fields
-};
-
 struct Board {
-    // The sweep's Longs first (sweepItems items of sweepItemLongs each, the last maybe
-    // shorter), then one item per Long of the ParseDword set, then the comparison's own items
-    // in the order of ItemKind.
-    std::int64_t first = 0;
-    std::uint64_t longs = 0;
-    std::uint64_t sweepItemLongs = 1;
-    std::uint64_t sweepItems = 0;
-    std::uint64_t fieldItems = 0;
-    std::uint64_t wordItems = 0;
-    std::uint64_t extraFieldItems = 0;
-    std::uint64_t everyLongLongs = 0;
-    std::uint64_t everyLongItemLongs = 1;
-    std::uint64_t everyLongItems = 0;
-    std::uint64_t items = 0;
-
+    Plan plan;
     std::atomic<std::uint64_t> nextItem{0};
     std::atomic<std::uint64_t> positionsDone{0}; // for the progress bar
     // Functions no longer called, after crashing or hanging too often; read at a worker's start.

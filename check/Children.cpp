@@ -9,8 +9,15 @@ constexpr std::size_t firstLineKept = 200;
 
 } // namespace
 
-std::string describeEnd(const ChildEnd& end) {
-    return end.crashed ? describeCrash(end.code) : "exit status " + std::to_string(end.code);
+std::string describeEnd(const End& end) {
+    switch (end.ending) {
+    case Ending::crashed:
+        return describeCrash(end.status);
+    case Ending::hung:
+        return "killed after no progress";
+    default:
+        return "exit status " + std::to_string(end.status);
+    }
 }
 
 void Children::take(const char* bytes, std::size_t size) {

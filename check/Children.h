@@ -17,12 +17,13 @@
 // children are in a job object that the system closes when the checker ends, however it ends,
 // and that kills every process in it.
 //
-// Either way a child runs `runChild` with the checker's options, the shared memory and its
-// task, and what the children write goes to a pipe that the checker reads, never to its own
-// output.
+// Either way a child runs `runChild` (Tasks.h) with the checker's options, the shared memory
+// and its task, and what the children write goes to a pipe that the checker reads, never to its
+// own output.
 
+#include "Ending.h"
+#include "LibraryOutput.h"
 #include "Options.h"
-#include "Report.h"
 
 #include <array>
 #include <chrono>
@@ -69,25 +70,16 @@ struct ChildTask {
     std::array<std::uint64_t, 4> numbers{};
 };
 
-// How a child ended: by a signal or an exception (a crash), or with an exit status.
-struct ChildEnd {
-    bool crashed = false;
-    std::int32_t code = 0; // the signal, the exception code, or the exit status
-};
-
 // "signal 11 (Segmentation fault)", or on Windows "exception 0xC0000005 (access violation)".
 std::string describeCrash(std::int32_t code);
-// describeCrash for a crash, else "exit status 3".
-std::string describeEnd(const ChildEnd& end);
+// How a child ended: describeCrash for a crash, "killed after no progress" for one killed as it
+// hung, else "exit status 3".
+std::string describeEnd(const End& end);
 // How a report's JSON gives a crash: under "signal" as a number, or on Windows under
 // "exception" as the code in hexadecimal ("0xC0000005"), which crashCodeText gives (empty for
 // a number).
 const char* crashKey() noexcept;
 std::optional<std::string> crashCodeText(std::int32_t code);
-
-// The supervisor's side of a child, in Supervisor.cpp: the work of a task. Its value is the
-// child's exit status.
-int runChild(const Options& options, SharedMemory& memory, const ChildTask& task) noexcept;
 
 // The program's arguments, without its name, in UTF-8 whatever the system's code page.
 std::vector<std::string> programArguments(int argc, char** argv);
@@ -132,8 +124,9 @@ public:
     std::optional<ChildId> start(const Options& options, SharedMemory& memory,
                                  const ChildTask& task);
 
-    // A child that has ended, and how; empty when none has since the last call.
-    std::optional<std::pair<ChildId, ChildEnd>> ended();
+    // A child that has ended, and how: it crashed (by a signal or an exception) or ended with
+    // an exit status; empty when none has since the last call.
+    std::optional<std::pair<ChildId, End>> ended();
     // Kills a child; ended() then gives it.
     void kill(ChildId child) noexcept;
 

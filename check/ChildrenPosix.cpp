@@ -1,5 +1,6 @@
 #include "Children.h"
 #include "Descendants.h"
+#include "Tasks.h"
 
 #include <algorithm>
 #include <array>
@@ -294,14 +295,14 @@ std::optional<ChildId> Children::start(const Options& options, SharedMemory& mem
     return static_cast<ChildId>(pid);
 }
 
-std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
+std::optional<std::pair<ChildId, End>> Children::ended() {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid <= 0) {
         return std::nullopt;
     }
-    const ChildEnd end = WIFSIGNALED(status) ? ChildEnd{true, WTERMSIG(status)}
-                                             : ChildEnd{false, WEXITSTATUS(status)};
+    const End end = WIFSIGNALED(status) ? End{Ending::crashed, WTERMSIG(status)}
+                                        : End{Ending::ended, WEXITSTATUS(status)};
     return std::pair{static_cast<ChildId>(pid), end};
 }
 

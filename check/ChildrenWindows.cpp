@@ -377,7 +377,7 @@ std::optional<ChildId> Children::start(const Options& /*options*/, SharedMemory&
     return id;
 }
 
-std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
+std::optional<std::pair<ChildId, End>> Children::ended() {
     for (auto it = platform_->running.begin(); it != platform_->running.end(); ++it) {
         const Platform::Running child = it->second;
         if (WaitForSingleObject(child.process, 0) != WAIT_OBJECT_0) {
@@ -391,7 +391,8 @@ std::optional<std::pair<ChildId, ChildEnd>> Children::ended() {
         const ChildId id = it->first;
         platform_->running.erase(it);
         const bool crashed = !ranExit && isException(code) && code != killedStatus;
-        return std::pair{id, ChildEnd{crashed, static_cast<std::int32_t>(code)}};
+        return std::pair{
+            id, End{crashed ? Ending::crashed : Ending::ended, static_cast<std::int32_t>(code)}};
     }
     return std::nullopt;
 }

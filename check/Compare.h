@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 namespace check {
@@ -16,47 +17,34 @@ namespace check {
 enum class Build : std::uint8_t { current, earlier };
 constexpr std::size_t buildCount = 2;
 
-// How a call of one build ended.
-enum class Reply : std::uint8_t {
-    answered,
-    crashed, // the process ended with a signal
-    hung,    // no answer within the time limit
-    ended,   // the process ended without a signal
-};
-
+// How a call of one build ended: its answer, or how it did not return.
 struct Answer {
     std::uint32_t value = 0;
     std::int32_t status = 0; // the signal, the exit status, or the time limit in ms
-    Reply reply = Reply::answered;
+    Ending reply = Ending::returned;
 };
 
 // One input on which the two builds differ: the call, and each build's answer.
 struct Difference {
     std::uint64_t order = 0;
-    Example call;
+    Call call;
     std::array<Answer, buildCount> answers{};
 };
-
-// What the callers keep of a result: the low 8 bits of a Byte, all 32 bits of a Long.
-constexpr std::uint32_t keptOf(Function function, std::uint32_t raw) noexcept {
-    switch (function) {
-    case Function::Byte0:
-    case Function::Byte1:
-    case Function::Byte2:
-    case Function::Byte3:
-    case Function::lobyte:
-    case Function::hibyte:
-        return raw & 0xFFU;
-    default:
-        return raw;
-    }
-}
 
 // The comparison's own counts, kept apart for the work whose extent does not depend on the
 // range (the sampled ParseDword Longs, every word of lobyte and hibyte), so that reports of
 // disjoint ranges can be joined into the report of their union.
 enum class Share : std::uint8_t { ofRange, sampled };
 constexpr std::size_t shareCount = 2;
+
+// As the JSON document names each share of a function's comparison.
+constexpr std::array<Named<Share>, shareCount> shareNames = {{
+    {Share::ofRange, "ofRange"},
+    {Share::sampled, "sampled"},
+}};
+constexpr std::string_view shareName(Share share) noexcept {
+    return nameIn(shareNames, share);
+}
 
 constexpr std::size_t index(Share share) noexcept {
     return static_cast<std::size_t>(share);

@@ -5,20 +5,8 @@
 
 namespace check {
 
-std::string_view functionName(Function function) noexcept {
-    constexpr std::array<std::string_view, functionCount> names = {
-        "Byte0",      "Byte1",  "Byte2",  "Byte3",  "DwordFromBytes",
-        "ParseDword", "loword", "hiword", "lobyte", "hibyte",
-    };
-    return names[index(function)];
-}
-
 Library libraryOf(Function function) noexcept {
     return index(function) < index(Function::loword) ? Library::quarnel : Library::tlbinf32;
-}
-
-std::string_view libraryName(Library library) noexcept {
-    return library == Library::quarnel ? "quarnel" : "TLBINF32";
 }
 
 namespace {

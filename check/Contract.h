@@ -3,8 +3,11 @@
 // What the callers of quarnel and TLBINF32 rely on, written down independently of our reference
 // builds, and the order in which the sweep makes its calls for one Long.
 
+#include "Names.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,8 +37,25 @@ constexpr bool calledPerWord(Function function) noexcept {
     return function == Function::lobyte || function == Function::hibyte;
 }
 
-// The export name, which is also how every report names the function.
-std::string_view functionName(Function function) noexcept;
+// The export names, which are also how every report names the functions.
+constexpr std::array<Named<Function>, functionCount> functionNames = {{
+    {Function::Byte0, "Byte0"},
+    {Function::Byte1, "Byte1"},
+    {Function::Byte2, "Byte2"},
+    {Function::Byte3, "Byte3"},
+    {Function::DwordFromBytes, "DwordFromBytes"},
+    {Function::ParseDword, "ParseDword"},
+    {Function::loword, "loword"},
+    {Function::hiword, "hiword"},
+    {Function::lobyte, "lobyte"},
+    {Function::hibyte, "hibyte"},
+}};
+constexpr std::string_view functionName(Function function) noexcept {
+    return nameIn(functionNames, function);
+}
+constexpr std::optional<Function> functionNamed(std::string_view name) noexcept {
+    return valueIn(functionNames, name);
+}
 
 enum class Library : std::uint8_t { quarnel, tlbinf32 };
 constexpr std::size_t libraryCount = 2;
@@ -45,8 +65,18 @@ constexpr std::size_t index(Library library) noexcept {
 }
 
 Library libraryOf(Function function) noexcept;
-// The bare name the callers load it by: "quarnel" or "TLBINF32".
-std::string_view libraryName(Library library) noexcept;
+
+// The bare names the callers load them by.
+constexpr std::array<Named<Library>, libraryCount> libraryNames = {{
+    {Library::quarnel, "quarnel"},
+    {Library::tlbinf32, "TLBINF32"},
+}};
+constexpr std::string_view libraryName(Library library) noexcept {
+    return nameIn(libraryNames, library);
+}
+constexpr std::optional<Library> libraryNamed(std::string_view name) noexcept {
+    return valueIn(libraryNames, name);
+}
 
 // The calls for one Long, in the order the window makes them (the garbage call of
 // DwordFromBytes right after the clean one). This enum and `stageCalls` below are the one
@@ -119,6 +149,26 @@ constexpr std::uint32_t bits(std::int32_t value) noexcept {
     return static_cast<std::uint32_t>(value);
 }
 
+// Whether the function gives a Byte, of whose result the callers keep the low 8 bits.
+constexpr bool returnsByte(Function function) noexcept {
+    switch (function) {
+    case Function::Byte0:
+    case Function::Byte1:
+    case Function::Byte2:
+    case Function::Byte3:
+    case Function::lobyte:
+    case Function::hibyte:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the callers keep of a result: the low 8 bits of a Byte, all 32 bits of a Long.
+constexpr std::uint32_t keptOf(Function function, std::uint32_t raw) noexcept {
+    return returnsByte(function) ? raw & 0xFFU : raw;
+}
+
 // Byte i of a Long, byte 0 the least significant.
 constexpr std::uint32_t byteOf(std::int32_t value, unsigned i) noexcept {
     return (bits(value) >> (8U * i)) & 0xFFU;
@@ -129,6 +179,11 @@ constexpr std::uint32_t lowWordOf(std::int32_t value) noexcept {
 }
 constexpr std::uint32_t highWordOf(std::int32_t value) noexcept {
     return bits(value) >> 16U;
+}
+
+// What lobyte and hibyte give for a word: its low byte and its high byte.
+constexpr std::uint32_t byteOfWord(Function function, std::uint32_t word) noexcept {
+    return function == Function::lobyte ? word & 0xFFU : (word >> 8U) & 0xFFU;
 }
 
 // The field rule we expect of ParseDword, taken bit by bit so that it shares nothing with a

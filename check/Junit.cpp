@@ -1,5 +1,6 @@
 #include "Junit.h"
 
+#include "ReportText.h"
 #include "Sanitize.h"
 #include "Supervisor.h"
 #include "Version.h"
@@ -165,10 +166,10 @@ TestCase functionCase(const CheckReport& report, const Options& options, Functio
     }
     for (std::size_t e = 0; e < std::min<std::size_t>(row.unreturned.size(), options.examples);
          ++e) {
-        test.details += exampleText(function, row.unreturned[e]) + "\n";
+        test.details += failureText(function, row.unreturned[e]) + "\n";
     }
     for (std::uint32_t e = 0; e < row.failures.shown(options.examples); ++e) {
-        test.details += exampleText(function, row.failures.first[e]) + "\n";
+        test.details += failureText(function, row.failures.first[e]) + "\n";
     }
     const std::string uncalled =
         row.uncalled == 0
@@ -314,7 +315,7 @@ std::vector<TestSuite> suitesOf(const CheckReport& report, const Options& option
         contracts.cases.push_back(notRepeatedCase(report, options));
     }
     for (std::size_t i = 0; i < libraryCount; ++i) {
-        if (report.libraries[i].unloadFailure != LoadFailure::none) {
+        if (report.libraries[i].unloadFailure != Ending::returned) {
             contracts.cases.push_back(unloadCase(report.libraries[i], static_cast<Library>(i)));
         }
     }

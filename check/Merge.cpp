@@ -1,7 +1,7 @@
 #include "Merge.h"
 
 #include "Board.h"
-#include "ReadReport.h"
+#include "JsonReport.h"
 #include "Sanitize.h"
 
 #include <algorithm>
@@ -64,10 +64,19 @@ std::string mismatch(const Piece& a, const Piece& b) {
     return {};
 }
 
-bool sameExample(const Example& a, const Example& b) {
+bool sameCall(const Call& a, const Call& b) {
     return a.order == b.order && a.value == b.value && a.arguments == b.arguments &&
-           a.expected == b.expected && a.got == b.got && a.status == b.status &&
-           a.stage == b.stage && a.outcome == b.outcome && a.first == b.first;
+           a.stage == b.stage;
+}
+
+bool sameFailure(const Failure& a, const Failure& b) {
+    return sameCall(a, b) && a.expected == b.expected && a.got == b.got && a.status == b.status &&
+           a.outcome == b.outcome && a.first == b.first;
+}
+
+bool sameFieldDifference(const FieldDifference& a, const FieldDifference& b) {
+    return a.order == b.order && a.value == b.value && a.start == b.start && a.length == b.length &&
+           a.ours == b.ours && a.library == b.library;
 }
 
 bool sameAnswer(const Answer& a, const Answer& b) {
@@ -75,7 +84,7 @@ bool sameAnswer(const Answer& a, const Answer& b) {
 }
 
 bool sameDifference(const Difference& a, const Difference& b) {
-    return sameExample(a.call, b.call) && sameAnswer(a.answers[0], b.answers[0]) &&
+    return sameCall(a.call, b.call) && sameAnswer(a.answers[0], b.answers[0]) &&
            sameAnswer(a.answers[1], b.answers[1]);
 }
 
@@ -102,14 +111,14 @@ std::string repeatedDiffer(const Piece& a, const Piece& b) {
     const FunctionReport& rowA = a.report.functions[index(Function::ParseDword)];
     const FunctionReport& rowB = b.report.functions[index(Function::ParseDword)];
     if (rowA.calls != rowB.calls || rowA.stopped != rowB.stopped ||
-        rowA.uncalled != rowB.uncalled || !sameFirst(rowA.failures, rowB.failures, sameExample) ||
+        rowA.uncalled != rowB.uncalled || !sameFirst(rowA.failures, rowB.failures, sameFailure) ||
         !std::equal(rowA.unreturned.begin(), rowA.unreturned.end(), rowB.unreturned.begin(),
-                    rowB.unreturned.end(), sameExample)) {
+                    rowB.unreturned.end(), sameFailure)) {
         return "every report checks ParseDword's contract on the same Longs, and theirs differ: " +
                both(rowSummary(rowA), rowSummary(rowB));
     }
     if (a.report.fieldCalls != b.report.fieldCalls ||
-        !sameFirst(a.report.fieldDifferences, b.report.fieldDifferences, sameExample)) {
+        !sameFirst(a.report.fieldDifferences, b.report.fieldDifferences, sameFieldDifference)) {
         return "every report holds ParseDword's field rule against ours on the same Longs, and "
                "theirs differ: " +
                both(std::to_string(a.report.fieldDifferences.count) + " of " +
@@ -197,16 +206,8 @@ std::uint64_t countOf(const WordRuns& runs) {
     return count;
 }
 
-WordRuns runsOf(const std::set<std::uint32_t>& keys) {
-    WordRuns runs;
-    for (const std::uint32_t key : keys) {
-        if (!runs.empty() && runs.back()[1] + 1 == key) {
-            runs.back()[1] = key;
-        } else {
-            runs.push_back({key, key});
-        }
-    }
-    return runs;
+WordRuns runsIn(const std::set<std::uint32_t>& keys) {
+    return runsOf(WordMemo::keys, [&keys](std::uint32_t key) { return keys.contains(key); });
 }
 
 // lobyte or hibyte, whose bytes are asked for once per word however many Longs give it: a word
@@ -225,31 +226,31 @@ void joinWordFunction(FunctionReport& into, const std::vector<Piece>& pieces, st
         std::uint64_t ownFailures = row.failures.count - row.unreturned.size();
         ownFailures -= std::min(ownFailures, countOf(row.failedWords));
         failures += ownFailures;
-        for (Example example : row.unreturned) {
-            const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
+        for (Failure failure : row.unreturned) {
+            const std::uint32_t key = WordMemo::keyOf(failure.arguments[0]);
             if (key != WordMemo::noKey && !unreturned.insert(key).second) {
                 continue; // shown already, from a report of lower Longs
             }
-            example.order += shifts[p];
-            into.unreturned.push_back(example);
+            failure.order += shifts[p];
+            into.unreturned.push_back(failure);
             ++failures;
         }
         const std::set<std::uint32_t> these = keysOf(row.words);
         words.insert(these.begin(), these.end());
         const std::set<std::uint32_t> bad = keysOf(row.failedWords);
         for (std::uint32_t i = 0; i < row.failures.kept; ++i) {
-            Example example = row.failures.first[i];
-            const std::uint32_t key = WordMemo::keyOf(example.arguments[0]);
+            Failure failure = row.failures.first[i];
+            const std::uint32_t key = WordMemo::keyOf(failure.arguments[0]);
             if (key != WordMemo::noKey && bad.contains(key) && failed.contains(key)) {
                 continue; // shown already, from a report of lower Longs
             }
-            example.order += shifts[p];
-            into.failures.insert(example);
+            failure.order += shifts[p];
+            into.failures.insert(failure);
         }
         failed.insert(bad.begin(), bad.end());
     }
-    into.words = runsOf(words);
-    into.failedWords = runsOf(failed);
+    into.words = runsIn(words);
+    into.failedWords = runsIn(failed);
     into.calls = calls + words.size();
     into.failures.count = failures + failed.size();
 }
@@ -306,9 +307,9 @@ CheckReport join(const std::vector<Piece>& pieces) {
             if (function != Function::ParseDword && !calledPerWord(function)) {
                 row.calls += part.calls;
                 addShifted(row.failures, part.failures, sweepShifts[p]);
-                for (Example example : part.unreturned) {
-                    example.order += sweepShifts[p];
-                    row.unreturned.push_back(example);
+                for (Failure failure : part.unreturned) {
+                    failure.order += sweepShifts[p];
+                    row.unreturned.push_back(failure);
                 }
             }
             comparison.stopped[f] = comparison.stopped[f] || report.comparison.stopped[f];

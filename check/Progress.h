@@ -32,10 +32,11 @@ public:
     // How long the whole is expected to take, told before it starts: until the pace so far
     // says more, the time left is taken from it.
     void expect(double seconds) noexcept;
+
+private:
     // Wipes the bar, so that the report starts on a clean line.
     void clear() noexcept;
 
-private:
     std::FILE* terminal_;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point moved_; // when the fraction last changed

@@ -1,9 +1,11 @@
 #pragma once
 
-// What a check found, and the two forms in which it is written: text for a person, JSON for a
-// program.
+// What a check found, or a join of checks, and the verdicts it gives. Its forms are written
+// in ReportText.h (for a person), JsonReport.h (for a program) and Junit.h (for CI).
 
 #include "Compare.h"
+#include "Ending.h"
+#include "LibraryOutput.h"
 #include "LoadDiagnostics.h"
 #include "Options.h"
 #include "Tally.h"
@@ -17,18 +19,6 @@
 
 namespace check {
 
-// How a load of a library went wrong in the library's own code, rather than being refused by
-// the loader: a fault of the library, so a contract fails.
-enum class LoadFailure : std::uint8_t {
-    none,
-    hung,     // did not finish within the time limit
-    crashed,  // ended the process loading it with a signal
-    ended,    // ended the process loading it without a signal
-    notTried, // not loaded, as a load before it in the same process failed so
-    // loaded again in a worker, it exports other functions than the first process found
-    otherExports,
-};
-
 struct LibraryReport {
     std::string fileName; // what the loader was asked for
     bool loaded = false;  // by the first process, which loads every library to see them
@@ -39,7 +29,10 @@ struct LibraryReport {
     // Why functions missing from `present` were not taken, where more is known than that they
     // are not exported: "Byte0 is exported only under its decorated name _Byte0@4: ...".
     std::vector<std::string> notes;
-    LoadFailure loadFailure = LoadFailure::none;
+    // How a load of it went wrong in the library's own code (it hung, crashed or ended the
+    // process; not tried, after one that did; other exports in a worker), rather than being
+    // refused by the loader: a fault of the library, so a contract fails.
+    Ending loadFailure = Ending::returned;
     bool inWorker = false;       // the failed load was a worker's: the first process had loaded it
     std::int32_t loadStatus = 0; // the signal or the exit status that ended the load
     double loadSeconds = 0.0;    // the time limit that a load which hung was given
@@ -49,8 +42,8 @@ struct LibraryReport {
     std::array<bool, functionCount> workerPresent{}; // with otherExports: as the worker found
     // How unloading it went wrong in its own code (its DLL_PROCESS_DETACH, its destructors), in
     // the first process, which unloads what it loaded: a fault of the library, though its
-    // functions were checked. `notTried` is never given here.
-    LoadFailure unloadFailure = LoadFailure::none;
+    // functions were checked: it hung, crashed or ended the process.
+    Ending unloadFailure = Ending::returned;
     std::int32_t unloadStatus = 0;
     double unloadSeconds = 0.0;
     // Files named like the library on the loader's search path that it did not take, when it
@@ -61,15 +54,31 @@ struct LibraryReport {
 // Keys of words as WordMemo gives them, as runs from..to, both included.
 using WordRuns = std::vector<std::array<std::uint32_t, 2>>;
 
+// The keys below `keys` of which `has` holds, as runs.
+template <typename Has> WordRuns runsOf(std::uint32_t keys, Has has) {
+    WordRuns runs;
+    for (std::uint32_t key = 0; key < keys; ++key) {
+        if (!has(key)) {
+            continue;
+        }
+        if (!runs.empty() && runs.back()[1] + 1 == key) {
+            runs.back()[1] = key;
+        } else {
+            runs.push_back({key, key});
+        }
+    }
+    return runs;
+}
+
 struct FunctionReport {
     bool present = false;
     bool stopped = false; // no longer called after crashing or hanging too often
     std::uint64_t calls = 0;
     // Every failure is counted here; the first of those that gave a wrong answer are kept.
-    FirstExamples<examplesKept> failures;
+    FirstExamples<examplesKept, Failure> failures;
     // Every call that crashed, hung or ended the process, in sweep order: failures too. There
     // are few, as a function that does so often is no longer called.
-    std::vector<Example> unreturned;
+    std::vector<Failure> unreturned;
     // The calls that checking every Long of the range takes and that were not made (lobyte and
     // hibyte: 1 when never called); a function no longer called has none.
     std::uint64_t uncalled = 0;
@@ -77,13 +86,6 @@ struct FunctionReport {
     // them whose byte was wrong, so that reports of disjoint ranges count each word once.
     WordRuns words;
     WordRuns failedWords;
-};
-
-// What the libraries wrote to standard output and error in the processes that loaded them:
-// kept out of the report, but said.
-struct LibraryOutput {
-    std::uint64_t bytes = 0;
-    std::string firstLine; // as written, without its newline, cut short when long
 };
 
 // The checked builds held against earlier ones, where any are given.
@@ -117,10 +119,10 @@ struct CheckReport {
     bool emptySearchEntry = false; // which makes the loader search the current directory
     std::array<FunctionReport, functionCount> functions;
     std::uint64_t fieldCalls = 0;
-    FirstExamples<examplesKept> fieldDifferences;
+    FirstExamples<examplesKept, FieldDifference> fieldDifferences;
     // Longs at which a call crashed, hung or ended the process once and none did when their
     // calls were made again, so that no one function can be blamed: they fail the check.
-    FirstExamples<examplesKept> notRepeated;
+    FirstExamples<examplesKept, Failure> notRepeated;
     std::uint64_t longs = 0;
     unsigned jobs = 0;
     double seconds = 0.0;
@@ -131,50 +133,21 @@ struct CheckReport {
 // The calls a report stands for, from its counts.
 std::uint64_t totalCalls(const CheckReport& report) noexcept;
 
-// How the JSON document names outcomes and replies, read back.
-std::optional<Outcome> outcomeNamed(std::string_view name);
-std::optional<Reply> replyNamed(std::string_view name);
-
-// How a load of the library failed, in the words of the report; the loader's words when it
-// refused it.
-std::string loadFailureText(const LibraryReport& library);
-// How unloading it failed: "unloading it did not finish within 1.00 s"; empty when it did not.
-std::string unloadFailureText(const LibraryReport& library);
-// How the JSON document names a failed load or unload ("hung"), read back.
-std::optional<LoadFailure> loadFailureNamed(std::string_view name);
-
 // Every contract holds: all functions present, none failed or left uncalled on a Long, no call
 // that did not return once, both libraries unloaded, and, when the field rule is held
 // strictly, no field differs from ours.
 bool holds(const CheckReport& report, bool strictField) noexcept;
 
+// The functions whose contract fails: missing, failed, or not called on every Long.
+std::vector<Function> failing(const CheckReport& report);
+// Both checked libraries were unloaded without a fault.
+bool unloaded(const CheckReport& report) noexcept;
+
+// The functions of a library with an earlier build that are not exported by both, or that
+// the builds answer differently.
+std::vector<Function> differing(const CheckReport& report);
 // The checked builds answer as the earlier ones wherever both were called, and export the same
 // functions; true when no earlier build is given.
 bool alike(const CheckReport& report);
-
-// The lines of a report: a counterexample ("Long 564512345 (0x21A5C659): Byte2(564512345)
-// gave 166 (A6), expected 165 (A5)"), a difference between two builds ("Byte2(564512345): new
-// 166 (A6), old 165 (A5)"), a field that differs from our rule, and a call under no function
-// that did not return once ("a call of Long 74565 crashed (signal 11); none did when its calls
-// were made again").
-std::string exampleText(Function function, const Example& example);
-std::string differenceText(Function function, const Difference& difference);
-std::string fieldDifferenceText(const Example& difference);
-std::string notRepeatedText(const Example& example);
-
-// Why a function is not compared ("in the earlier build", where it is missing), or nothing
-// when it is.
-std::string notComparedText(const CheckReport& report, Function function);
-
-// The report as a person reads it: the files, then one row per function with its first
-// counterexamples written as the window writes numbers, then the ParseDword field rule.
-std::string textReport(const CheckReport& report, const Options& options);
-
-// The version of the JSON document's layout, which it gives as "format": raised whenever a
-// field changes its meaning or goes.
-constexpr int jsonFormat = 2;
-
-// The same as one JSON document.
-std::string jsonReport(const CheckReport& report, const Options& options);
 
 } // namespace check

@@ -1,9 +1,7 @@
 #pragma once
 
-// Runs the check: a first child process loads the libraries and says what it found, then
-// worker processes share the sweep. A worker that a library crashed or hung is replaced,
-// the call that did it is counted as a failure of its function, and the sweep goes on after
-// that call.
+// Runs the check: a first child process loads the libraries and says what it found
+// (Loading.h), then worker processes share the sweep (Sweep.h), whose report this is.
 
 #include "Options.h"
 #include "Report.h"
@@ -20,7 +18,5 @@ constexpr std::uint64_t interruptionsTaken = 16;
 // expected to take, from the pace of a first few calls; not told when they did not return.
 CheckReport runCheck(const Options& options, const std::function<void(double)>& progress,
                      const std::function<void(double)>& estimated = {});
-
-unsigned coresAvailable() noexcept;
 
 } // namespace check

@@ -5,6 +5,7 @@
 // nothing that points into one process's memory or needs a destructor.
 
 #include "Contract.h"
+#include "Ending.h"
 
 #include <algorithm>
 #include <array>
@@ -14,29 +15,34 @@
 
 namespace check {
 
-enum class Outcome : std::uint8_t {
-    wrong,          // a result the callers would take for a wrong value
-    crashed,        // the call ended the process with a signal
-    hung,           // no result within the time limit
-    ended,          // the call ended the process without a signal
-    garbageCounted, // the upper 24 bits of a Byte argument changed the result
-    vanished,       // a call of the Long crashed or hung, and none did when they were repeated
-};
-
-// One call that broke a contract, or one ParseDword field that differs from ours.
-struct Example {
+// A call the sweep makes: where it comes in the sweep, the Long it is made for, and with what.
+struct Call {
     std::uint64_t order = 0; // where the call comes in the sweep: the first few are kept
     std::int32_t value = 0;  // the Long being checked
     std::array<std::uint32_t, 4> arguments{};
+    Stage stage = Stage::byte0;
+};
+
+// A call that broke a contract: what it gave and what was expected, or how it did not return.
+struct Failure : Call {
     std::uint32_t expected = 0;
     std::uint32_t got = 0;
     std::int32_t status = 0; // the signal, or the exit status, or the time limit in ms
-    Stage stage = Stage::byte0;
-    Outcome outcome = Outcome::wrong;
-    Outcome first = Outcome::wrong; // for vanished: what happened the first time
+    Ending outcome = Ending::wrong;
+    Ending first = Ending::wrong; // for vanished: how it ended the first time
 };
 
-template <std::size_t Kept, typename Item = Example> struct FirstExamples {
+// A clean ParseDword call on a Long of fieldLongs() whose field differs from our rule's.
+struct FieldDifference {
+    std::uint64_t order = 0;
+    std::int32_t value = 0;
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    std::uint32_t ours = 0;
+    std::uint32_t library = 0;
+};
+
+template <std::size_t Kept, typename Item> struct FirstExamples {
     std::uint64_t count = 0;
     std::uint32_t kept = 0;
     std::array<Item, Kept> first{};
@@ -117,9 +123,9 @@ struct Tally {
     std::array<std::uint64_t, functionCount> calls{};
     // Every failure is counted; those that gave a wrong answer are kept, and the calls that
     // did not return are kept by the supervisor, which sees them end.
-    std::array<FirstExamples<examplesKept>, functionCount> failures{};
+    std::array<FirstExamples<examplesKept, Failure>, functionCount> failures{};
     std::uint64_t fieldCalls = 0; // clean ParseDword calls held against our field rule
-    FirstExamples<examplesKept> fieldDifferences;
+    FirstExamples<examplesKept, FieldDifference> fieldDifferences;
     // Each function's last two failures found in the sweep.
     std::array<LatestTwo, functionCount> latest{};
 
@@ -133,7 +139,7 @@ struct Tally {
     }
 };
 
-static_assert(std::is_trivially_copyable_v<Example> && std::is_trivially_destructible_v<Example>);
+static_assert(std::is_trivially_copyable_v<Failure> && std::is_trivially_destructible_v<Failure>);
 static_assert(std::is_trivially_copyable_v<Tally> && std::is_trivially_destructible_v<Tally>);
 
 } // namespace check

@@ -7,37 +7,8 @@ namespace check {
 
 namespace {
 
-constexpr std::uint64_t fieldPairs = 256 * 256;
-
 constexpr std::uint32_t lowByteOf(std::uint32_t raw) noexcept {
     return raw & 0xFFU;
-}
-
-std::int32_t sweepLong(const Board& board, std::uint64_t item, std::uint64_t k) noexcept {
-    const std::int64_t value =
-        board.first + static_cast<std::int64_t>(item * board.sweepItemLongs + k);
-    return static_cast<std::int32_t>(value);
-}
-
-std::uint64_t sweepItemSize(const Board& board, std::uint64_t item) noexcept {
-    const std::uint64_t begin = item * board.sweepItemLongs;
-    return std::min(board.sweepItemLongs, board.longs - begin);
-}
-
-// How many positions below x of a sweep item have this stage.
-constexpr std::uint64_t positionsBelow(std::uint64_t x, std::uint64_t stage) noexcept {
-    return x / stagesPerLong + (x % stagesPerLong > stage ? 1 : 0);
-}
-
-// The garbage above start and length of the garbage call for one pair.
-std::array<std::uint32_t, 2> fieldGarbage(std::int32_t value, std::uint64_t pair) noexcept {
-    const std::uint64_t seed = (std::uint64_t{bits(value)} << 16U) | pair;
-    return {garbage(seed, 0), garbage(seed, 1)};
-}
-
-std::uint64_t everyLongItemSize(const Board& board, std::uint64_t index) noexcept {
-    const std::uint64_t begin = index * board.everyLongItemLongs;
-    return std::min(board.everyLongItemLongs, board.everyLongLongs - begin);
 }
 
 std::uint32_t makeCall(const Bindings& bindings, Function function,
@@ -65,28 +36,6 @@ std::uint32_t makeCall(const Bindings& bindings, Function function,
     return 0;
 }
 
-// The ParseDword call of a position of a field item: each pair clean, then with garbage.
-std::array<std::uint32_t, 4> fieldArguments(std::int32_t value, std::uint64_t at) noexcept {
-    const std::uint64_t pair = at / 2;
-    const std::array<std::uint32_t, 2> dirt =
-        at % 2 == 0 ? std::array<std::uint32_t, 2>{} : fieldGarbage(value, pair);
-    return {bits(value), static_cast<std::uint32_t>(pair >> 8U) | dirt[0],
-            static_cast<std::uint32_t>(pair & 0xFFU) | dirt[1], 0};
-}
-
-// The Long of a ParseDword item, of fieldLongs() or of the extra ones.
-std::int32_t fieldItemLong(const Board& board, std::uint64_t item) noexcept {
-    const std::uint64_t i = item - board.sweepItems;
-    return i < board.fieldItems ? fieldLongs()[static_cast<std::size_t>(i)]
-                                : extraFieldLong(i - board.fieldItems - board.wordItems);
-}
-
-std::uint64_t fieldItemOrderBase(const Board& board, std::uint64_t item) noexcept {
-    const std::uint64_t i = item - board.sweepItems;
-    const std::uint64_t n = i < board.fieldItems ? i : i - board.wordItems;
-    return n * fieldPairs * 2;
-}
-
 class Sweeper {
 public:
     Sweeper(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier,
@@ -100,13 +49,11 @@ public:
         const std::uint64_t item = start.item;
         slot_.item.store(item, std::memory_order_relaxed);
         slot_.segmentStart.store(start.at, std::memory_order_relaxed);
-        std::uint64_t comparedFrom = start.at;
         if (start.earlierFirst) {
             earlierOnly(item, start.at - 1, start.current);
-            --comparedFrom;
         }
-        const std::uint64_t end = positionsOf(board_, item);
-        switch (kindOf(board_, item)) {
+        const std::uint64_t end = plan().positionsOf(item);
+        switch (plan().kindOf(item)) {
         case ItemKind::sweep:
             if (start.locate) {
                 locateLong(item, start.at / stagesPerLong);
@@ -130,22 +77,28 @@ public:
             everyLong(item, start.at);
             break;
         }
-        addCalls(tally_, board_, item, start.at, end, called_);
-        addCompared(compareTally_, board_, item, comparedFrom, end, compared_);
-        board_.positionsDone.fetch_add(end - start.at, std::memory_order_relaxed);
+        settled(plan().settle(item, start.at, end));
     }
 
 private:
+    const Plan& plan() const noexcept { return board_.plan; }
+
+    // Counts what made positions stand for: the calls, the inputs compared, the progress.
+    void settled(const Counts& counts) noexcept {
+        counts.addTo(tally_, compareTally_, called_, compared_);
+        board_.positionsDone.fetch_add(counts.positions, std::memory_order_relaxed);
+    }
+
     template <bool Comparing> void sweep(std::uint64_t item, std::uint64_t startAt) noexcept {
-        const std::uint64_t size = sweepItemSize(board_, item);
-        const std::uint64_t orderBase = item * board_.sweepItemLongs * stagesPerLong;
+        const std::uint64_t size = plan().sweepItemSize(item);
+        const std::uint64_t orderBase = plan().sweepOrderOf(item, 0);
         std::uint64_t k = startAt / stagesPerLong;
         if (startAt % stagesPerLong != 0) {
-            checkLong<true, Comparing>(sweepLong(board_, item, k), k * stagesPerLong, orderBase,
+            checkLong<true, Comparing>(plan().sweepLong(item, k), k * stagesPerLong, orderBase,
                                        static_cast<unsigned>(startAt % stagesPerLong));
             ++k;
         }
-        std::int32_t value = sweepLong(board_, item, k);
+        std::int32_t value = plan().sweepLong(item, k);
         for (; k < size; ++k) {
             checkLong<false, Comparing>(value, k * stagesPerLong, orderBase, 0);
             value = static_cast<std::int32_t>(bits(value) + 1U);
@@ -154,11 +107,13 @@ private:
 
     // The earlier build's call at a position whose call of the current build did not return.
     void earlierOnly(std::uint64_t item, std::uint64_t at, Answer current) noexcept {
-        const Function function = functionAt(board_, item, at);
+        const Function function = plan().functionAt(item, at);
         if (!compared_[index(function)]) {
             return;
         }
-        const Example call = interruptedCall(board_, slot_, item, at);
+        const Call call = plan().callAt(item, at, slot_.givenWords());
+        // Counted now, as the positions before this worker's are: whether or not it returns.
+        settled(plan().settleCall(item, at, Build::earlier));
         slot_.at.store(at | earlierCall, std::memory_order_relaxed);
         Difference difference;
         difference.order = call.order;
@@ -166,7 +121,7 @@ private:
         difference.answers[0] = current;
         difference.answers[1].value =
             keptOf(function, makeCall(earlier_, function, call.arguments));
-        compareTally_.differences[index(shareOf(board_, item))][index(function)].add(difference);
+        compareTally_.differences[index(plan().shareOf(item))][index(function)].add(difference);
     }
 
     // Both builds' call at a marked position, held against each other; the current build's is
@@ -181,12 +136,12 @@ private:
         slot_.at.store(at | earlierCall, std::memory_order_relaxed);
         const std::uint32_t earlier = keptOf(function, makeCall(earlier_, function, arguments));
         if (current != earlier) [[unlikely]] {
-            differed(interruptedCall(board_, slot_, item, at), order, function, share, current,
+            differed(plan().callAt(item, at, slot_.givenWords()), order, function, share, current,
                      earlier);
         }
     }
 
-    [[gnu::cold, gnu::noinline]] void differed(const Example& call, std::uint64_t order,
+    [[gnu::cold, gnu::noinline]] void differed(const Call& call, std::uint64_t order,
                                                Function function, Share share,
                                                std::uint32_t current,
                                                std::uint32_t earlier) noexcept {
@@ -204,7 +159,7 @@ private:
 
     // lobyte or hibyte of every word, in both builds.
     void words(std::uint64_t item, std::uint64_t startAt) noexcept {
-        const Function function = functionAt(board_, item, 0);
+        const Function function = plan().functionAt(item, 0);
         if (!compared_[index(function)]) {
             return;
         }
@@ -219,23 +174,20 @@ private:
         if (!compared_[index(Function::ParseDword)]) {
             return;
         }
-        const std::uint64_t j = item - (board_.items - board_.everyLongItems);
-        const std::uint64_t longsBefore = j * board_.everyLongItemLongs;
-        const std::uint64_t size = everyLongItemSize(board_, j);
+        const std::uint64_t longsBefore = plan().longsBefore(item);
+        const std::uint64_t size = plan().everyLongItemSize(item);
+        const std::uint64_t orderBase = plan().orderOf(item, 0);
         for (std::uint64_t k = startAt / everyLongPairs; k < size; ++k) {
             const auto value = static_cast<std::int32_t>(
-                board_.first + static_cast<std::int64_t>(longsBefore + k));
+                plan().first + static_cast<std::int64_t>(longsBefore + k));
             if (isFieldLong(value)) [[unlikely]] {
                 continue;
             }
             const std::uint64_t from = k == startAt / everyLongPairs ? startAt % everyLongPairs : 0;
             for (std::uint64_t pair = from; pair < everyLongPairs; ++pair) {
                 const std::uint64_t at = k * everyLongPairs + pair;
-                const std::array<std::uint32_t, 4> arguments = {
-                    bits(value), static_cast<std::uint32_t>(pair / everyLongFieldEnd),
-                    static_cast<std::uint32_t>(pair % everyLongFieldEnd), 0};
-                comparedCall(item, at, longsBefore * everyLongPairs + at, Function::ParseDword,
-                             arguments, Share::ofRange);
+                comparedCall(item, at, orderBase + at, Function::ParseDword,
+                             everyLongArguments(value, pair), Share::ofRange);
             }
         }
     }
@@ -244,7 +196,7 @@ private:
     // unused: one of them did not return for the worker this one replaces. They are the calls
     // that worker made, even of a function no longer called since.
     void locateLong(std::uint64_t item, std::uint64_t k) noexcept {
-        const std::int32_t value = sweepLong(board_, item, k);
+        const std::int32_t value = plan().sweepLong(item, k);
         const std::uint64_t at = k * stagesPerLong;
         const std::array<std::uint32_t, 2> words = {lowWordOf(value), highWordOf(value)};
         const Called called = calledFunctions(locating_.current);
@@ -270,7 +222,7 @@ private:
     // what the worker this one replaces found in it before it ended is taken back. lobyte and
     // hibyte are not called again for a word already checked, so theirs stays.
     void forgetFirstTry(std::uint64_t item, std::uint64_t at) noexcept {
-        const std::uint64_t from = item * board_.sweepItemLongs * stagesPerLong + at;
+        const std::uint64_t from = plan().sweepOrderOf(item, at);
         for (std::size_t f = 0; f < functionCount; ++f) {
             const auto function = static_cast<Function>(f);
             if (called_[f] && !calledPerWord(function) && function != Function::ParseDword) {
@@ -281,10 +233,10 @@ private:
         }
     }
 
-    // A call being made for one Long. A resumed Long, which starts at the stage after the one
+    // The calls being made for one Long. A resumed Long, which starts at the stage after the one
     // that never returned, marks each call; any other marks only the Long, and the calls of
     // lobyte and hibyte, which are not made at every Long.
-    template <bool Resumed, bool Comparing> struct Call {
+    template <bool Resumed, bool Comparing> struct LongCalls {
         Sweeper& sweeper;
         std::int32_t value;
         std::uint64_t at;
@@ -318,7 +270,7 @@ private:
         // Everything is passed on by value, so that this object never leaves the registers.
         [[gnu::always_inline]] void fail(Stage stage, std::array<std::uint32_t, 4> arguments,
                                          std::uint32_t expected, std::uint32_t got,
-                                         Outcome outcome = Outcome::wrong) noexcept {
+                                         Ending outcome = Ending::wrong) noexcept {
             sweeper.failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage,
                            arguments, expected, got, outcome);
         }
@@ -327,16 +279,16 @@ private:
     [[gnu::cold, gnu::noinline]] void failed(std::int32_t value, std::uint64_t order, Stage stage,
                                              std::array<std::uint32_t, 4> arguments,
                                              std::uint32_t expected, std::uint32_t got,
-                                             Outcome outcome) noexcept {
-        Example example;
-        example.order = order;
-        example.value = value;
-        example.arguments = arguments;
-        example.expected = expected;
-        example.got = got;
-        example.stage = stage;
-        example.outcome = outcome;
-        tally_.failures[index(functionOf(stage))].add(example);
+                                             Ending outcome) noexcept {
+        Failure failure;
+        failure.order = order;
+        failure.value = value;
+        failure.arguments = arguments;
+        failure.expected = expected;
+        failure.got = got;
+        failure.stage = stage;
+        failure.outcome = outcome;
+        tally_.failures[index(functionOf(stage))].add(failure);
         tally_.latest[index(functionOf(stage))].note(order);
     }
 
@@ -345,7 +297,7 @@ private:
     template <bool Resumed, bool Comparing>
     [[gnu::always_inline]] void checkLong(std::int32_t value, std::uint64_t at,
                                           std::uint64_t orderBase, unsigned fromStage) noexcept {
-        Call<Resumed, Comparing> call{*this, value, at, orderBase, fromStage};
+        LongCalls<Resumed, Comparing> call{*this, value, at, orderBase, fromStage};
         if constexpr (!Resumed) {
             call.markLong();
         }
@@ -360,7 +312,7 @@ private:
     }
 
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void stageCall(Call<Resumed, Comparing>& call,
+    [[gnu::always_inline]] void stageCall(LongCalls<Resumed, Comparing>& call,
                                           std::array<std::uint32_t, 2>& words) noexcept {
         constexpr Function function = functionOf(stage);
         if constexpr (function == Function::DwordFromBytes) {
@@ -374,10 +326,10 @@ private:
             const std::uint32_t ofWord = words[which];
             if constexpr (function == Function::lobyte) {
                 wordByte<stage>(call, bindings_.lobyte, board_.byteRight[0], ofWord,
-                                ofWord & 0xFFU);
+                                byteOfWord(function, ofWord));
             } else {
                 wordByte<stage>(call, bindings_.hibyte, board_.byteRight[1], ofWord,
-                                (ofWord >> 8U) & 0xFFU);
+                                byteOfWord(function, ofWord));
             }
         } else {
             static_assert(index(function) < 4, "a stage of a function the sweep does not call");
@@ -387,7 +339,7 @@ private:
 
     // The earlier build's call of a stage, with the current build's answer `got`.
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void compareStage(Call<Resumed, Comparing>& call,
+    [[gnu::always_inline]] void compareStage(LongCalls<Resumed, Comparing>& call,
                                              const std::array<std::uint32_t, 4>& arguments,
                                              std::uint32_t got) noexcept {
         if constexpr (Comparing) {
@@ -403,11 +355,11 @@ private:
             }
             const std::uint32_t earlier = keptOf(function, makeCall(earlier_, function, arguments));
             if (earlier != current) [[unlikely]] {
-                Example example;
-                example.value = call.value;
-                example.arguments = arguments;
-                example.stage = stage;
-                differed(example, call.orderBase + at, function, Share::ofRange, current, earlier);
+                Call made;
+                made.value = call.value;
+                made.arguments = arguments;
+                made.stage = stage;
+                differed(made, call.orderBase + at, function, Share::ofRange, current, earlier);
             }
         } else {
             static_cast<void>(call);
@@ -417,7 +369,7 @@ private:
     }
 
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void reassemblyCall(Call<Resumed, Comparing>& call) noexcept {
+    [[gnu::always_inline]] void reassemblyCall(LongCalls<Resumed, Comparing>& call) noexcept {
         if (bindings_.dwordFromBytes == nullptr || !call.due(stage)) [[unlikely]] {
             return;
         }
@@ -427,14 +379,14 @@ private:
             bits(bindings_.dwordFromBytes(arguments[0], arguments[1], arguments[2], arguments[3]));
         if (got != bits(call.value)) [[unlikely]] {
             call.fail(stage, arguments, bits(call.value), got,
-                      argumentOf(stage) == Argument::bytesWithGarbage ? Outcome::garbageCounted
-                                                                      : Outcome::wrong);
+                      argumentOf(stage) == Argument::bytesWithGarbage ? Ending::garbageCounted
+                                                                      : Ending::wrong);
         }
         compareStage<stage>(call, arguments, got);
     }
 
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void byteCall(Call<Resumed, Comparing>& call,
+    [[gnu::always_inline]] void byteCall(LongCalls<Resumed, Comparing>& call,
                                          ByteFunction function) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
             return;
@@ -450,7 +402,8 @@ private:
 
     // The word as the word function returns it, all 32 bits, or ours when it is missing.
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] std::uint32_t word(Call<Resumed, Comparing>& call, WordFunction function,
+    [[gnu::always_inline]] std::uint32_t word(LongCalls<Resumed, Comparing>& call,
+                                              WordFunction function,
                                               std::uint32_t expected) noexcept {
         constexpr std::size_t which = functionOf(stage) == Function::loword ? 0 : 1;
         if constexpr (Resumed) {
@@ -478,7 +431,7 @@ private:
     // `right` holds the words already answered right; any other word that has a memo key goes
     // to metWord, which calls it if no worker has.
     template <Stage stage, bool Resumed, bool Comparing>
-    [[gnu::always_inline]] void wordByte(Call<Resumed, Comparing>& call, ByteFunction function,
+    [[gnu::always_inline]] void wordByte(LongCalls<Resumed, Comparing>& call, ByteFunction function,
                                          const WordMemo& right, std::uint32_t word,
                                          std::uint32_t expected) noexcept {
         if (function == nullptr || !call.due(stage)) [[unlikely]] {
@@ -549,7 +502,7 @@ private:
                 static_cast<void>(board_.byteFailed[byte].claimed(key));
             }
             failed(value, orderBase + at + static_cast<std::uint64_t>(stage), stage, {word},
-                   expected, got, Outcome::wrong);
+                   expected, got, Ending::wrong);
         }
     }
 
@@ -557,19 +510,19 @@ private:
     // garbage above both Bytes, held against our rule for a Long of fieldLongs(), and compared
     // with the earlier build when there is one. Every call is marked: there are few of them.
     void field(std::uint64_t item, std::uint64_t startAt) noexcept {
-        const bool contract = kindOf(board_, item) == ItemKind::field;
+        const bool contract = plan().kindOf(item) == ItemKind::field;
         const bool comparing = compared_[index(Function::ParseDword)];
         if (bindings_.parseDword == nullptr || (!contract && !comparing)) {
             return;
         }
-        const std::int32_t value = fieldItemLong(board_, item);
+        const std::int32_t value = plan().fieldLong(item);
         if (!contract && isFieldLong(value)) {
             return;
         }
-        const std::uint64_t orderBase = fieldItemOrderBase(board_, item);
+        const std::uint64_t orderBase = plan().orderOf(item, 0);
         auto& failures = tally_.failures[index(Function::ParseDword)];
 
-        for (std::uint64_t at = startAt; at < fieldPairs * 2; ++at) {
+        for (std::uint64_t at = startAt; at < fieldCallsPerLong; ++at) {
             const std::array<std::uint32_t, 4> arguments = fieldArguments(value, at);
             if (!contract) {
                 comparedCall(item, at, orderBase + at, Function::ParseDword, arguments,
@@ -579,11 +532,13 @@ private:
             slot_.at.store(at, std::memory_order_relaxed);
             const std::uint32_t got = bits(bindings_.parseDword(value, arguments[1], arguments[2]));
 
-            Example example;
-            example.order = orderBase + at;
-            example.value = value;
-            example.arguments = arguments;
-            example.got = got;
+            const auto call = [&] {
+                Call made;
+                made.order = orderBase + at;
+                made.value = value;
+                made.arguments = arguments;
+                return made;
+            };
             if (at % 2 == 0) {
                 ++tally_.fieldCalls;
                 lastClean_ = got;
@@ -592,14 +547,16 @@ private:
                     bits(referenceField(value, static_cast<std::uint8_t>(pair >> 8U),
                                         static_cast<std::uint8_t>(pair & 0xFFU)));
                 if (got != ours) [[unlikely]] {
-                    example.expected = ours;
-                    tally_.fieldDifferences.add(example);
+                    tally_.fieldDifferences.add(
+                        {orderBase + at, value, arguments[1], arguments[2], ours, got});
                 }
             } else if (at != startAt && got != lastClean_) [[unlikely]] {
                 // The clean call just before gave the answer this one should give.
-                example.expected = lastClean_;
-                example.outcome = Outcome::garbageCounted;
-                failures.add(example);
+                Failure failure{call()};
+                failure.expected = lastClean_;
+                failure.got = got;
+                failure.outcome = Ending::garbageCounted;
+                failures.add(failure);
             }
             if (comparing) {
                 slot_.currentAnswer.store(got, std::memory_order_relaxed);
@@ -607,7 +564,7 @@ private:
                 const std::uint32_t earlier =
                     bits(earlier_.parseDword(value, arguments[1], arguments[2]));
                 if (earlier != got) [[unlikely]] {
-                    differed(example, orderBase + at, Function::ParseDword, Share::sampled, got,
+                    differed(call(), orderBase + at, Function::ParseDword, Share::sampled, got,
                              earlier);
                 }
             }
@@ -664,116 +621,6 @@ Called comparedFunctions(const Bindings& current, const Bindings& earlier) noexc
     return compared;
 }
 
-ItemKind kindOf(const Board& board, std::uint64_t item) noexcept {
-    // Each kind's items follow the last kind's.
-    const std::array<std::pair<std::uint64_t, ItemKind>, 4> kinds = {{
-        {board.sweepItems, ItemKind::sweep},
-        {board.fieldItems, ItemKind::field},
-        {board.wordItems, ItemKind::word},
-        {board.extraFieldItems, ItemKind::extraField},
-    }};
-    std::uint64_t end = 0;
-    for (const auto& [items, kind] : kinds) {
-        end += items;
-        if (item < end) {
-            return kind;
-        }
-    }
-    return ItemKind::everyLong;
-}
-
-std::uint64_t positionsOf(const Board& board, std::uint64_t item) noexcept {
-    switch (kindOf(board, item)) {
-    case ItemKind::sweep:
-        return sweepItemSize(board, item) * stagesPerLong;
-    case ItemKind::field:
-    case ItemKind::extraField:
-        return fieldPairs * 2;
-    case ItemKind::word:
-        return comparedWords;
-    case ItemKind::everyLong:
-        return everyLongItemSize(board, item - (board.items - board.everyLongItems)) *
-               everyLongPairs;
-    }
-    return 0;
-}
-
-Share shareOf(const Board& board, std::uint64_t item) noexcept {
-    const ItemKind kind = kindOf(board, item);
-    return kind == ItemKind::sweep || kind == ItemKind::everyLong ? Share::ofRange : Share::sampled;
-}
-
-void addCompared(CompareTally& tally, const Board& board, std::uint64_t item, std::uint64_t from,
-                 std::uint64_t to, const Called& compared) noexcept {
-    auto& counts = tally.compared[index(shareOf(board, item))];
-    switch (kindOf(board, item)) {
-    case ItemKind::sweep:
-        for (std::uint64_t stage = 0; stage < stagesPerLong; ++stage) {
-            const Function function = functionOf(static_cast<Stage>(stage));
-            if (compared[index(function)] && !calledPerWord(function)) {
-                counts[index(function)] += positionsBelow(to, stage) - positionsBelow(from, stage);
-            }
-        }
-        return;
-    case ItemKind::field:
-    case ItemKind::extraField:
-        if (compared[index(Function::ParseDword)] &&
-            (kindOf(board, item) == ItemKind::field || !isFieldLong(fieldItemLong(board, item)))) {
-            counts[index(Function::ParseDword)] += to - from;
-        }
-        return;
-    case ItemKind::word: {
-        const Function function = functionAt(board, item, 0);
-        if (compared[index(function)]) {
-            counts[index(function)] += to - from;
-        }
-        return;
-    }
-    case ItemKind::everyLong: {
-        if (!compared[index(Function::ParseDword)] || from >= to) {
-            return;
-        }
-        std::uint64_t made = to - from;
-        // Less the pairs of the Longs of fieldLongs(), which are left out.
-        const std::int64_t longsBefore = static_cast<std::int64_t>(
-            (item - (board.items - board.everyLongItems)) * board.everyLongItemLongs);
-        for (const std::int32_t value : fieldLongs()) {
-            const std::int64_t k = std::int64_t{value} - board.first - longsBefore;
-            if (k < 0) {
-                continue;
-            }
-            const std::uint64_t begin = static_cast<std::uint64_t>(k) * everyLongPairs;
-            const std::uint64_t end = begin + everyLongPairs;
-            if (begin < to && end > from) {
-                made -= std::min(end, to) - std::max(begin, from);
-            }
-        }
-        counts[index(Function::ParseDword)] += made;
-        return;
-    }
-    }
-}
-
-void addCalls(Tally& tally, const Board& board, std::uint64_t item, std::uint64_t from,
-              std::uint64_t to, const Called& called) noexcept {
-    const ItemKind kind = kindOf(board, item);
-    if (kind == ItemKind::field) {
-        if (called[index(Function::ParseDword)]) {
-            tally.calls[index(Function::ParseDword)] += to - from;
-        }
-        return;
-    }
-    if (kind != ItemKind::sweep) {
-        return; // the comparison's own items are counted as compared
-    }
-    for (std::uint64_t stage = 0; stage < stagesPerLong; ++stage) {
-        const Function function = functionOf(static_cast<Stage>(stage));
-        if (called[index(function)]) {
-            tally.calls[index(function)] += positionsBelow(to, stage) - positionsBelow(from, stage);
-        }
-    }
-}
-
 void runWorker(Board& board, Slot& slot, const Bindings& bindings, const Bindings& earlier,
                const Locating& locating, std::optional<Resume> resume) noexcept {
     Sweeper sweeper(board, slot, bindings, earlier, locating);
@@ -782,69 +629,12 @@ void runWorker(Board& board, Slot& slot, const Bindings& bindings, const Binding
     }
     for (;;) {
         const std::uint64_t item = board.nextItem.fetch_add(1, std::memory_order_relaxed);
-        if (item >= board.items) {
+        if (item >= board.plan.items) {
             break;
         }
         sweeper.checkItem(Resume{.item = item});
     }
     slot.state.store(WorkerState::finished, std::memory_order_release);
-}
-
-Function functionAt(const Board& board, std::uint64_t item, std::uint64_t at) noexcept {
-    switch (kindOf(board, item)) {
-    case ItemKind::sweep:
-        return functionOf(static_cast<Stage>(at % stagesPerLong));
-    case ItemKind::word:
-        return item - board.sweepItems - board.fieldItems == 0 ? Function::lobyte
-                                                               : Function::hibyte;
-    default:
-        return Function::ParseDword;
-    }
-}
-
-Example interruptedCall(const Board& board, const Slot& slot, std::uint64_t item,
-                        std::uint64_t at) noexcept {
-    Example example;
-    switch (kindOf(board, item)) {
-    case ItemKind::sweep: {
-        const std::uint64_t k = at / stagesPerLong;
-        const auto stage = static_cast<Stage>(at % stagesPerLong);
-        const std::int32_t value = sweepLong(board, item, k);
-        example.order = item * board.sweepItemLongs * stagesPerLong + at;
-        example.value = value;
-        example.stage = stage;
-        example.arguments = argumentsOf(stage, value,
-                                        {slot.words[0].load(std::memory_order_relaxed),
-                                         slot.words[1].load(std::memory_order_relaxed)});
-        return example;
-    }
-    case ItemKind::field:
-    case ItemKind::extraField: {
-        const std::int32_t value = fieldItemLong(board, item);
-        example.order = fieldItemOrderBase(board, item) + at;
-        example.value = value;
-        example.arguments = fieldArguments(value, at);
-        return example;
-    }
-    case ItemKind::word:
-        example.order = at;
-        example.value = comparedWord(at);
-        example.arguments = {bits(example.value)};
-        return example;
-    case ItemKind::everyLong: {
-        const std::uint64_t longsBefore =
-            (item - (board.items - board.everyLongItems)) * board.everyLongItemLongs;
-        const std::uint64_t pair = at % everyLongPairs;
-        example.order = longsBefore * everyLongPairs + at;
-        example.value = static_cast<std::int32_t>(
-            board.first + static_cast<std::int64_t>(longsBefore + at / everyLongPairs));
-        example.arguments = {bits(example.value),
-                             static_cast<std::uint32_t>(pair / everyLongFieldEnd),
-                             static_cast<std::uint32_t>(pair % everyLongFieldEnd), 0};
-        return example;
-    }
-    }
-    return example;
 }
 
 } // namespace check

@@ -1,6 +1,7 @@
 // quarnel-check: proves a quarnel and a TLBINF32 build against what their callers rely on, for
 // every Long.
 #include "Children.h"
+#include "JsonReport.h"
 #include "Junit.h"
 #include "LoadDiagnostics.h"
 #include "Merge.h"
@@ -9,8 +10,10 @@
 #include "Progress.h"
 #include "Report.h"
 #include "ReportFile.h"
+#include "ReportText.h"
 #include "Sanitize.h"
 #include "Supervisor.h"
+#include "Tasks.h"
 #include "Terminal.h"
 
 #include <cerrno>

@@ -144,6 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "Byte1(74565): new 35 (23), old crashed with signal 11 (Segmentation fault)",
                true},
+        // Both builds crash on the same input: one input, compared once, where both crashed.
+        Change{"crash_both",
+               fixture("byte1_crash", "libquarnel.so"),
+               {"--against", fixture("byte1_crash", "libquarnel.so")},
+               "74000:75000",
+               "Byte1",
+               1001,
+               1,
+               "Byte1(74565): new crashed with signal 11 (Segmentation fault), old crashed with "
+               "signal 11 (Segmentation fault)",
+               false},
+        // Every call crashes, until Byte0 is no longer called: each was compared once.
+        Change{"crash_each_time",
+               fixture("byte0_crashes", "libquarnel.so"),
+               {"--against", referenceQuarnel()},
+               "0:99",
+               "Byte0",
+               15,
+               15,
+               "Byte0(0): new crashed with signal 11 (Segmentation fault), old 0 (00)",
+               false},
         Change{"hang_earlier",
                referenceQuarnel(),
                {"--against", fixture("byte3_hang", "libquarnel.so"), "--time-limit", "1"},
@@ -212,6 +233,22 @@ TEST(Against, OnlyWhatTheCallersKeepOfAByteIsCompared) {
     EXPECT_NE(result.out.find("Every contract holds.\nThe builds differ: loword hiword\n"),
               std::string::npos)
         << result.out;
+}
+
+TEST(Against, AWordWhoseByteCrashesIsOneInputThatDiffers) {
+    // lobyte crashes on the word 0x1234: in the sweep, where it is checked, and again where
+    // every word is compared, which is where its difference is counted.
+    const Finished result =
+        run(against(referenceQuarnel(), fixture("lobyte_crash", "libTLBINF32.so"), "0:75000",
+                    {"--against-tlbinf32", referenceTlbinf32()}));
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const std::string part = comparisonPart(result.out);
+    EXPECT_EQ(rowOf(part, "lobyte").calls, 131072U) << part;
+    EXPECT_EQ(rowOf(part, "lobyte").failures, 1U) << part;
+    EXPECT_NE(part.find("\n    lobyte(4660 (0x00001234)): new crashed with signal 11 "
+                        "(Segmentation fault), old 52 (34)\nhibyte"),
+              std::string::npos)
+        << part;
 }
 
 TEST(Against, AFunctionMissingInOneBuildIsADifference) {

@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "Report.h"
 #include "ReportFile.h"
+#include "ReportText.h"
 #include "Sha256.h"
 #include "Tally.h"
 #include "TemporaryFolder.h"
@@ -264,18 +265,18 @@ TEST(Options, RefusesWhatItCannotRead) {
     }
 }
 
-check::Example at(std::uint64_t order) {
-    check::Example example;
+check::Failure at(std::uint64_t order) {
+    check::Failure example;
     example.order = order;
     return example;
 }
 
 TEST(FirstExamples, KeepsTheEarliestWhateverTheOrderTheyCameIn) {
-    check::FirstExamples<3> a;
+    check::FirstExamples<3, check::Failure> a;
     for (const std::uint64_t order : {50U, 7U, 90U, 3U}) {
         a.add(at(order));
     }
-    check::FirstExamples<3> b;
+    check::FirstExamples<3, check::Failure> b;
     for (const std::uint64_t order : {5U, 60U}) {
         b.add(at(order));
     }
@@ -288,7 +289,7 @@ TEST(FirstExamples, KeepsTheEarliestWhateverTheOrderTheyCameIn) {
 }
 
 TEST(FirstExamples, ForgettingOneKeepsTheOthersInOrder) {
-    check::FirstExamples<3> examples;
+    check::FirstExamples<3, check::Failure> examples;
     for (const std::uint64_t order : {10U, 20U, 30U, 40U}) {
         examples.add(at(order));
     }
@@ -385,7 +386,7 @@ TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
          "of the range: 7 calls not made\n</failure>\n"},
         {"uncalled as well as wrong",
          [](check::CheckReport& report) {
-             check::Example wrong;
+             check::Failure wrong;
              wrong.value = 3;
              wrong.arguments = {3, 0, 0, 0};
              wrong.expected = 3;
@@ -398,10 +399,10 @@ TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
          "(03)\nnot called on every Long of the range: 1 call not made\n</failure>\n"},
         {"a call that did not return once",
          [](check::CheckReport& report) {
-             check::Example call;
+             check::Failure call;
              call.value = 7;
-             call.outcome = check::Outcome::vanished;
-             call.first = check::Outcome::hung;
+             call.outcome = check::Ending::vanished;
+             call.first = check::Ending::hung;
              call.status = 5000;
              report.notRepeated.add(call);
          },
@@ -422,7 +423,7 @@ TEST(JunitReport, WhatWasNotCheckedOrNotBlamedDoesNotPass) {
          [](check::CheckReport& report) {
              check::LibraryReport& library = report.libraries[0];
              library.path = "/q/libquarnel.so";
-             library.unloadFailure = check::LoadFailure::hung;
+             library.unloadFailure = check::Ending::hung;
              library.unloadSeconds = 5.0;
          },
          "<testcase classname=\"quarnel\" name=\"unloading\">\n      <error message=\"unloading "
@@ -494,7 +495,7 @@ TEST(LoadFailureText, NamesWhatAWorkerFoundOtherwise) {
         SCOPED_TRACE(c.text);
         check::LibraryReport library;
         library.loaded = true;
-        library.loadFailure = check::LoadFailure::otherExports;
+        library.loadFailure = check::Ending::otherExports;
         library.inWorker = true;
         for (const Function function : c.first) {
             library.present[check::index(function)] = true;
