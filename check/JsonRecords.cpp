@@ -17,13 +17,18 @@ std::string hex32(std::uint32_t raw) {
     return std::string(valuetext::eightDigitHexText(static_cast<std::int32_t>(raw)));
 }
 
-// A crash's code in a JSON document, as the platform names it: a signal's number, or an
-// exception's code in hexadecimal.
-void addCrashCode(Json& json, std::int32_t code) {
-    if (const std::optional<std::string> text = crashCodeText(code)) {
-        json[crashKey()] = *text;
-    } else {
-        json[crashKey()] = code;
+// What ended a call, a load or an unload that did not return, as far as `status` tells it:
+// a crash's code as the platform names it (a signal's number, or an exception's code in
+// hexadecimal), or the status the process was ended with.
+void addEndingStatus(Json& json, Ending ending, std::int32_t status) {
+    if (ending == Ending::crashed) {
+        if (const std::optional<std::string> text = crashCodeText(status)) {
+            json[crashKey()] = *text;
+        } else {
+            json[crashKey()] = status;
+        }
+    } else if (ending == Ending::ended) {
+        json["exitStatus"] = status;
     }
 }
 
@@ -86,10 +91,8 @@ Json jsonFailure(Function function, const Failure& failure) {
     if (failure.outcome == Ending::wrong || failure.outcome == Ending::garbageCounted) {
         json["expected"] = resultNumber(function, failure.expected);
         json["got"] = resultNumber(function, failure.got);
-    } else if (failure.outcome == Ending::crashed) {
-        addCrashCode(json, failure.status);
-    } else if (failure.outcome == Ending::ended) {
-        json["exitStatus"] = failure.status;
+    } else {
+        addEndingStatus(json, failure.outcome, failure.status);
     }
     json["text"] = failureText(function, failure);
     addPlace(json, failure.order, failure);
@@ -114,11 +117,7 @@ Json jsonNotRepeated(const Failure& failure) {
         {"hex", hex32(bits(failure.value))},
         {"outcome", endingName(failure.first)},
     };
-    if (failure.first == Ending::crashed) {
-        addCrashCode(json, failure.status);
-    } else if (failure.first == Ending::ended) {
-        json["exitStatus"] = failure.status;
-    }
+    addEndingStatus(json, failure.first, failure.status);
     json["text"] = notRepeatedText(failure);
     addPlace(json, failure.order, failure);
     json["status"] = failure.status;
@@ -265,12 +264,10 @@ void addLoadFindings(Json& json, const LibraryReport& library, Library which) {
                         {"inWorker", library.inWorker}};
         if (library.loadFailure == Ending::hung) {
             failure["seconds"] = library.loadSeconds;
-        } else if (library.loadFailure == Ending::crashed) {
-            addCrashCode(failure, library.loadStatus);
-        } else if (library.loadFailure == Ending::ended) {
-            failure["exitStatus"] = library.loadStatus;
         } else if (library.loadFailure == Ending::otherExports) {
             failure["exports"] = jsonExports(library.workerPresent, which);
+        } else {
+            addEndingStatus(failure, library.loadFailure, library.loadStatus);
         }
         json["loadFailure"] = std::move(failure);
     }
@@ -328,10 +325,8 @@ Json jsonLibrary(const LibraryReport& library, Library which) {
                         {"text", unloadFailureText(library)}};
         if (library.unloadFailure == Ending::hung) {
             failure["seconds"] = library.unloadSeconds;
-        } else if (library.unloadFailure == Ending::crashed) {
-            addCrashCode(failure, library.unloadStatus);
         } else {
-            failure["exitStatus"] = library.unloadStatus;
+            addEndingStatus(failure, library.unloadFailure, library.unloadStatus);
         }
         json["unloadFailure"] = std::move(failure);
     }
