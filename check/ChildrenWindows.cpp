@@ -1,5 +1,6 @@
 #include "ArgumentsWindows.h"
 #include "Children.h"
+#include "ExceptionNamesWindows.h"
 #include "SystemMessageWindows.h"
 #include "Utf16Windows.h"
 
@@ -87,39 +88,6 @@ void endAbortsAsSuch() {
     }
 }
 
-struct Exception {
-    std::uint32_t code;
-    const char* name;
-};
-
-constexpr Exception exceptions[] = {
-    {0xC0000005U, "access violation"},
-    {0xC0000006U, "in-page error"},
-    {0xC0000008U, "invalid handle"},
-    {0xC000001DU, "illegal instruction"},
-    {0xC0000025U, "noncontinuable exception"},
-    {0xC0000026U, "invalid disposition"},
-    {0xC000008CU, "array bounds exceeded"},
-    {0xC000008DU, "floating-point denormal operand"},
-    {0xC000008EU, "floating-point division by zero"},
-    {0xC000008FU, "floating-point inexact result"},
-    {0xC0000090U, "floating-point invalid operation"},
-    {0xC0000091U, "floating-point overflow"},
-    {0xC0000092U, "floating-point stack check"},
-    {0xC0000093U, "floating-point underflow"},
-    {0xC0000094U, "integer division by zero"},
-    {0xC0000095U, "integer overflow"},
-    {0xC0000096U, "privileged instruction"},
-    {0xC00000FDU, "stack overflow"},
-    {0xC0000374U, "heap corruption"},
-    {0xC0000409U, "stack buffer overrun"},
-    {0x80000001U, "guard page violation"},
-    {0x80000002U, "datatype misalignment"},
-    {0x80000003U, "breakpoint"},
-    {0x80000004U, "single step"},
-    {abortedStatus, "aborted"},
-};
-
 bool isException(DWORD code) noexcept {
     // Error-severity status codes, and the few warnings that only an exception leaves.
     return code >= 0xC0000000U || (code >= 0x80000001U && code <= 0x80000004U) ||
@@ -185,12 +153,10 @@ std::optional<SharedMemory> SharedMemory::inherited(const std::string& name) {
 std::string describeCrash(std::int32_t code) {
     const auto unsignedCode = static_cast<std::uint32_t>(code);
     std::string text = "exception " + crashCodeText(code).value_or("");
-    for (const Exception& exception : exceptions) {
-        if (exception.code == unsignedCode) {
-            return text + " (" + exception.name + ")";
-        }
-    }
-    return text;
+    // The status of an abort is the checker's own choice, so its name is not the system's.
+    const char* name =
+        unsignedCode == abortedStatus ? "aborted" : platform::exceptionName(unsignedCode);
+    return name != nullptr ? text + " (" + name + ")" : text;
 }
 
 const char* crashKey() noexcept {
