@@ -149,3 +149,16 @@ void Failure::compose() {
     }
     report_ += "\n\nquarnel_test ends when you close this message.";
 }
+
+std::optional<Failure> failureOf(void (*command)(commands::Form&), commands::Form& form) {
+    try {
+        command(form);
+        return std::nullopt;
+    } catch (const Failure& stopped) {
+        return stopped;
+    } catch (const std::exception& error) {
+        return Failure::toolkitFailure(error.what());
+    } catch (...) {
+        return Failure::toolkitFailure("an unexpected error");
+    }
+}

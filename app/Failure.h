@@ -5,8 +5,13 @@
 #include <optional>
 #include <string>
 
+namespace commands {
+class Form;
+}
+
 // Why a command stopped, with what the user needs to see to understand it. A command throws
-// it where it stops; only the click handler catches it and turns it into the failure report.
+// it where it stops; only the click handler catches it (failureOf, below) and turns it into
+// the failure report.
 class Failure : public std::exception {
 public:
     enum class Kind : std::uint8_t {
@@ -59,3 +64,7 @@ private:
 
     void compose();
 };
+
+// Runs a button's command as the click handler does: nothing when it returns, else why it
+// stopped, whatever it threw.
+std::optional<Failure> failureOf(void (*command)(commands::Form&), commands::Form& form);

@@ -184,17 +184,10 @@ void Form1::run(void (*command)(commands::Form&)) {
         return;
     }
     commandRunning_ = true;
-    std::optional<Failure> failure;
-    try {
-        command(*this);
+    const std::optional<Failure> failure = failureOf(command, *this);
+    if (!failure) {
         commandRunning_ = false;
         return;
-    } catch (const Failure& stopped) {
-        failure = stopped;
-    } catch (const std::exception& error) {
-        failure = Failure::toolkitFailure(error.what());
-    } catch (...) {
-        failure = Failure::toolkitFailure("an unexpected error");
     }
     // The program ends after the report: commandRunning_ stays set, so no click runs again.
     showFailureReport(this, *failure);
