@@ -37,8 +37,8 @@ fi
 # One server for the whole test run, staying 30 s after its last program ends. The system
 # processes that wine starts with it (services, explorer) live as long as it does: they are
 # started here, with nothing of the caller's open, or they would hold the caller's output open
-# after the program has ended.
-if "${wine%/*}/wineserver" -p30 </dev/null >/dev/null 2>&1; then
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
-fi
+# after the program has ended. Under the lock, so that a program started at the same moment
+# waits for them rather than starting them itself. (-o: the server must not hold the lock.)
+flock -o "$WINEPREFIX.lock" sh -c 'if "${1%/*}/wineserver" -p30; then "$1" cmd /c exit || true; fi' \
+    sh "$wine" </dev/null >/dev/null 2>&1
 exec "$wine" "$@"
