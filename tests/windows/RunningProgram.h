@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utf16Windows.h"
+
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -88,5 +90,5 @@ private:
 std::wstring ownFolder();
 // A path of the machine the tests run on ("/work/build", as wine sees it) as a Windows path.
 std::wstring windowsPath(const std::string& path);
-std::wstring wide(std::string_view text);
-std::string utf8(std::wstring_view text);
+using platform::utf8;
+using platform::wide;
