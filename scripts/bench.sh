@@ -20,27 +20,12 @@ hook="$PWD/$build/bench/libfirst_frame_exit.so"
 programs=("$build/bin/quarnel_test" "$build/bench/bare_form")
 work=$(mktemp -d)
 
-# A display of our own, numbered by the server itself (-displayfd); -noreset keeps it from
-# starting over each time its last client ends.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-display=
-for _ in $(seq 100); do
-    if grep -q . "$work/display" 2>/dev/null; then
-        display=$(head -n 1 "$work/display")
-        break
-    fi
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
-    echo "Xvfb did not start; it said:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
+# A display of our own; -noreset keeps it from starting over each time its last client ends.
+source scripts/virtual-display.sh
+display_pid=
+trap 'kill "$display_pid" 2>/dev/null; wait "$display_pid" 2>/dev/null; rm -rf "$work"' EXIT
+start_virtual_display "$work" 1280x1024x24 -noreset
+export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
 
 # One start of a program up to its first painted frame: wall time in ms, peak memory in KiB.
 start_once() {

@@ -12,6 +12,7 @@
 # Needs root, as scripts/clean-room.sh does. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/virtual-display.sh
 me=clean-room-checks.sh
 checks=("$@")
 [ ${#checks[@]} -gt 0 ] || checks=(run package)
@@ -48,19 +49,10 @@ step() {
 # A display of this machine's own, numbered by the server itself, that the room's program
 # draws on through the socket folder the room shares.
 start_display() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    local _
-    for _ in $(seq 100); do
-        if grep -q . "$work/display" 2>/dev/null; then
-            display=":$(head -n 1 "$work/display")"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "$me: Xvfb did not start; it said:" >&2
-    cat "$work/xvfb.log" >&2
-    return 1
+    local status=0
+    start_virtual_display "$work" 1280x1024x24 || status=1
+    pids+=("$display_pid")
+    return "$status"
 }
 
 # The README's run command in a room; once the window shows, the program is ended by its

@@ -19,14 +19,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x480x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q . "$work/display" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q . "$work/display" || { echo "screenshot.sh: Xvfb did not start" >&2 && exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
+source scripts/virtual-display.sh
+start_virtual_display "$work" 800x480x24 || { pids+=("$display_pid") && exit 1; }
+pids+=("$display_pid")
+export DISPLAY=$display XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
 # The window manager's own settings, not the user's.
 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable \
     >"$work/openbox.log" 2>&1 &

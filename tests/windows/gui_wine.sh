@@ -34,26 +34,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         done && mv "$2.new" "$2"' sh "$console" "$WINEPREFIX" || exit 1
 fi
 
-# A display numbered by the server itself (-displayfd).
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-display=
-for _ in $(seq 100); do
-    if grep -q . "$work/display" 2>/dev/null; then
-        display=$(head -n 1 "$work/display")
-        break
-    fi
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
-    echo "gui_wine.sh: Xvfb did not start; it said:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-DISPLAY=":$display" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# shellcheck source=scripts/virtual-display.sh
+source "$(dirname "$0")/../../scripts/virtual-display.sh"
+start_virtual_display "$work" 1280x1024x24
+status=$?
+xvfb=$display_pid
+[ "$status" -eq 0 ] || exit 1
+DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
 manager=$!
-export QUARNEL_TEST_WINE_DISPLAY=":$display"
+export QUARNEL_TEST_WINE_DISPLAY=$display
 
 # Wine reads the DPI when its server starts: set, then the server ended, only when it changes.
 dpi=${QUARNEL_TEST_WINE_DPI:-96}
