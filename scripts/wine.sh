@@ -5,15 +5,16 @@
 # given), which is set up once, under a lock, before its first use.
 # A 32-bit program on a machine that cannot run one is not run: the test that asked is skipped,
 # with the reason (QUARNEL_TEST_32_BIT is "yes" or "no: why" when scripts/test.sh has asked
-# already; otherwise it is asked here).
+# already; otherwise it is asked here). So is a 64-bit program that starts a 32-bit one, as a
+# test says with QUARNEL_TEST_STARTS_32_BIT set (an NSIS installer is 32-bit for either build).
 set -euo pipefail
 wine=$1
 shift
-if [ "$(basename "$wine")" = wine ]; then
+if [ "$(basename "$wine")" = wine ] || [ -n "${QUARNEL_TEST_STARTS_32_BIT:-}" ]; then
     answer=${QUARNEL_TEST_32_BIT:-}
     if [ -z "$answer" ]; then
         answer=yes
-        reason=$("$(dirname "$0")/can-run-32-bit.sh" "$wine") || answer="no: $reason"
+        reason=$("$(dirname "$0")/can-run-32-bit.sh" "${wine%/*}/wine") || answer="no: $reason"
     fi
     if [ "$answer" != yes ]; then
         echo "wine.sh: skipped: this machine cannot run 32-bit programs (${answer#no: })" >&2
