@@ -22,9 +22,9 @@ work=$(mktemp -d)
 
 # A display of our own; -noreset keeps it from starting over each time its last client ends.
 source scripts/virtual-display.sh
-display_pid=
-trap 'kill "$display_pid" 2>/dev/null; wait "$display_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 start_virtual_display "$work" 1280x1024x24 -noreset
+trap 'kill "$display_pid" 2>/dev/null; wait "$display_pid" 2>/dev/null; rm -rf "$work"' EXIT
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
 
 # One start of a program up to its first painted frame: wall time in ms, peak memory in KiB.

@@ -49,10 +49,7 @@ step() {
 # A display of this machine's own, numbered by the server itself, that the room's program
 # draws on through the socket folder the room shares.
 start_display() {
-    local status=0
-    start_virtual_display "$work" 1280x1024x24 || status=1
-    pids+=("$display_pid")
-    return "$status"
+    start_virtual_display "$work" 1280x1024x24 && pids+=("$display_pid")
 }
 
 # The README's run command in a room; once the window shows, the program is ended by its

@@ -3,8 +3,8 @@
 # for the scripts that show a window nobody sees. Sourced, not run:
 #   source scripts/virtual-display.sh
 #   start_virtual_display FOLDER WIDTHxHEIGHTxDEPTH [XVFB OPTION...]
-# sets display (":N") and display_pid, or says on standard error what Xvfb said and returns 1.
-# FOLDER keeps the server's number and its log; the caller ends the server.
+# sets display (":N") and display_pid, the server the caller ends; or, the server ended, says on
+# standard error what it said and returns 1. FOLDER keeps the server's number and its log.
 start_virtual_display() {
     local folder=$1 size=$2 _
     shift 2
@@ -20,6 +20,8 @@ start_virtual_display() {
         kill -0 "$display_pid" 2>/dev/null || break
         sleep 0.1
     done
+    kill "$display_pid" 2>/dev/null
+    wait "$display_pid" 2>/dev/null
     echo "${0##*/}: Xvfb did not start; it said:" >&2
     cat "$folder/xvfb.log" >&2
     return 1

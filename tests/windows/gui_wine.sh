@@ -36,10 +36,8 @@ fi
 
 # shellcheck source=scripts/virtual-display.sh
 source "$(dirname "$0")/../../scripts/virtual-display.sh"
-start_virtual_display "$work" 1280x1024x24
-status=$?
+start_virtual_display "$work" 1280x1024x24 || exit 1
 xvfb=$display_pid
-[ "$status" -eq 0 ] || exit 1
 DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
 manager=$!
 export QUARNEL_TEST_WINE_DISPLAY=$display
