@@ -20,13 +20,26 @@ cleanup() {
 trap cleanup EXIT
 
 source scripts/virtual-display.sh
-start_virtual_display "$work" 800x480x24 || { pids+=("$display_pid") && exit 1; }
+start_virtual_display "$work" 800x480x24
 pids+=("$display_pid")
 export DISPLAY=$display XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
 # The window manager's own settings, not the user's.
 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable \
     >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# A window mapped before the window manager runs is not managed, and never shows as visible.
+/usr/bin/python3 - <<'WAIT'
+import time
+from Xlib import display
+
+connection = display.Display()
+check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+for _ in range(100):
+    if connection.screen().root.get_full_property(check, 0) is not None:
+        raise SystemExit(0)
+    time.sleep(0.1)
+raise SystemExit("screenshot.sh: the window manager did not start")
+WAIT
 
 build/default/bin/quarnel_test >"$work/program.log" 2>&1 &
 pids+=($!)
