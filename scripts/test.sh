@@ -43,7 +43,7 @@ suite fuzz
 echo
 if [ "$QUARNEL_TEST_32_BIT" != yes ]; then
     echo "This machine cannot run 32-bit programs (${QUARNEL_TEST_32_BIT#no: }):"
-    echo "the 32-bit Windows tests that run a program were skipped; the tree was built and inspected."
+    echo "the Windows tests that run a 32-bit program were skipped; the 32-bit tree was built and inspected."
 fi
 skipped=$(awk '/^== / { tree = $2 } / \(Skipped\)$/ { sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(Skipped\)$/, ""); print "  " tree ": " $0 }' "$log")
 if [ -n "$skipped" ]; then
